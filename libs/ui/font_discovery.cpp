@@ -23,7 +23,7 @@ namespace {
 
 ScriptMask all_language_scripts() {
   ScriptMask out = 0;
-  for (const Language& language : language_table()) out |= language_scripts(language.code);
+  for (const Language& language : language_table()) out |= language_base(language.code);
   return out;
 }
 
@@ -67,14 +67,11 @@ void append_to_families(UiFontSet& set, UiFontEntry entry) {
   set.semibold.push_back(id);
 }
 
-// The script mask of the interface's language code.
-ScriptMask language_mask(std::string_view language_code) { return language_scripts(language_code); }
-
 }  // namespace
 
 bool is_builtin_fallback(const text::BuiltinFont& row, std::string_view language_code, bool second_pass) {
   if (row.style != "Regular") return false;
-  const bool chinese = language_mask(language_code) == kScriptHan;
+  const bool chinese = language_base(language_code) == kScriptHan;
   if (row.family == "BIZ UDPGothic") return second_pass == chinese;
   if (row.family == "Noto Sans CJK SC" || row.family == "Noto Sans Arabic") return !second_pass;
   return false;
@@ -90,7 +87,7 @@ std::vector<UiFontEntry> builtin_fallback_entries(std::string_view language_code
 }
 
 bool builtin_fallback_covers(std::string_view language_code, char32_t ch) {
-  const bool chinese = language_mask(language_code) == kScriptHan;
+  const bool chinese = language_base(language_code) == kScriptHan;
   for (std::string_view family : {"Inter", "BIZ UDPGothic", "Noto Sans CJK SC", "Noto Sans Arabic"}) {
     if (family == "BIZ UDPGothic" && chinese) continue;
     if (!has_builtin_family(family)) continue;
@@ -120,7 +117,7 @@ std::vector<text::FontFacePtr> cjk_fallback_faces(ScriptMask scripts, std::strin
     for (const auto* list : lists) out.insert(out.end(), list->begin(), list->end());
     return out;
   };
-  const ScriptMask own = language_mask(language_code);
+  const ScriptMask own = language_base(language_code);
   struct Entry {
     ScriptMask bit;
     char32_t ch;
@@ -192,7 +189,7 @@ FontChoice next_font_groups(const std::optional<FontKey>& installed,
   FontChoice choice;
   choice.scripts = installed ? installed->scripts : 0;
   if ((choice.scripts & kAllScripts) != kAllScripts) {
-    choice.scripts |= language_scripts(input.language);
+    choice.scripts |= language_base(input.language);
     if (input.preferences_open) choice.scripts |= all_language_scripts();
     choice.scripts |= input.typed & kAllScripts;
     if (!input.pointer_down && input.active_document && input.active_document != checked) {

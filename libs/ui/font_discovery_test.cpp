@@ -200,7 +200,7 @@ TEST(BuiltinFallbacks, CoverageSkipsTheJapaneseFaceForChinese) {
 TEST(BuildFontSet, TheFallbacksOfEveryInterfaceLanguage) {
   for (const Language& language : language_table()) {
     const std::string code(language.code);
-    const UiFontSet set = build_font_set(true, language_scripts(code), code, test_fonts());
+    const UiFontSet set = build_font_set(true, language_base(code), code, test_fonts());
     std::vector<std::string> want = {"inter", kBiz, kArabic, kDejaVu};  // Hebrew from the system
     if (code == "ko") want.push_back(kNanum);                           // then Hangul
     if (code == "zh-Hans") want = {"inter", kArabic, kDejaVu, kBiz};    // no system face has U+4EEC

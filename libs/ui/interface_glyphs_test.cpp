@@ -261,7 +261,7 @@ TEST(InterfaceGlyphs, EveryTextAndSymbolOfEveryLanguageIsInTheAtlas) {
   const auto table = language_table();
   for (std::size_t i = 0; i < table.size(); ++i) {
     const std::string code_name(table[i].code);
-    const ScriptMask scripts = language_scripts(code_name);
+    const ScriptMask scripts = language_base(code_name);
     install_for(code_name, scripts);
     CharacterSources wanted = table_characters(i);
     wanted.insert(code.begin(), code.end());

@@ -221,12 +221,4 @@ void parse_language_pref(std::string_view preference, std::optional<std::string_
   g_current_language.store(choose_language(preference, system_languages), std::memory_order_relaxed);
 }
 
-std::uint8_t language_scripts(std::string_view code) {
-  const std::string_view base = code.substr(0, code.find('-'));
-  if (base == "ja") return 5;
-  if (base == "ko") return 2;
-  if (base == "zh") return 4;
-  return 0;
-}
-
 }  // namespace sketvane::ui

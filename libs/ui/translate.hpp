@@ -97,8 +97,4 @@ void parse_language_pref(std::string_view preference, std::optional<std::string_
 // The row `parse_language_pref` would choose, without storing it.
 std::size_t choose_language(std::string_view preference, std::optional<std::string_view> system_languages);
 
-// The East Asian script groups a language's texts need, as `ScriptMask`
-// bits: "ja" kana and Han (5), "ko" Hangul (2), "zh" Han (4), else 0.
-std::uint8_t language_scripts(std::string_view code);
-
 }  // namespace sketvane::ui

@@ -218,14 +218,5 @@ TEST(ParseLanguagePref, ChoosesTheRow) {
   EXPECT_EQ(current_language(), 0u);
 }
 
-TEST(LanguageScripts, PrimarySubtagExactly) {
-  EXPECT_EQ(language_scripts("ja-JP"), 5);
-  EXPECT_EQ(language_scripts("ko"), 2);
-  EXPECT_EQ(language_scripts("zh-Hans"), 4);
-  EXPECT_EQ(language_scripts("en"), 0);
-  EXPECT_EQ(language_scripts("z"), 0);
-  EXPECT_EQ(language_scripts("JA"), 0);
-}
-
 }  // namespace
 }  // namespace sketvane::ui

@@ -130,7 +130,13 @@ ScriptMask text_scripts(std::string_view text) {
   return flags;
 }
 
-ScriptMask language_base(std::string_view tag) { return language_scripts(tag); }
+ScriptMask language_base(std::string_view tag) {
+  const std::string_view primary = tag.substr(0, tag.find('-'));
+  if (primary == "ja") return kScriptKana | kScriptHan;
+  if (primary == "ko") return kScriptHangul;
+  if (primary == "zh") return kScriptHan;
+  return 0;
+}
 
 bool is_rtl_char(char32_t c) { return in_ranges(c, kRtl); }
 

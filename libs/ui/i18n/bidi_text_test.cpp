@@ -221,8 +221,11 @@ TEST(Scripts, TextsAndLanguages) {
       {"\xF0\xA0\x80\x80", 4},
   };
   for (const Case& c : cases) EXPECT_EQ(text_scripts(c.text), c.expected) << c.text;
-  // The language rule itself is tested with the translations.
-  EXPECT_EQ(language_base("ja-JP"), language_scripts("ja-JP"));
+  // A language by its primary subtag, compared exactly.
+  const std::pair<std::string_view, ScriptMask> languages[] = {
+      {"ja-JP", 5}, {"ko", 2}, {"zh-Hans", 4}, {"en", 0}, {"z", 0}, {"JA", 0},
+  };
+  for (const auto& [tag, expected] : languages) EXPECT_EQ(language_base(tag), expected) << tag;
 }
 
 TEST(Scripts, RightToLeftCharacters) {
