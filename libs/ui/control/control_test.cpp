@@ -9,6 +9,7 @@
 
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
+#include "doc/prototype/key_trigger.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/devmode/inspect_document.hpp"
 #include "engine/devmode/node_json.hpp"
@@ -760,7 +761,7 @@ TEST(InputEventsTest, ElementsBecomeToolkitEvents) {
 
 TEST(InputEventsTest, BadElementsStopTheMethod) {
   std::string names;
-  for (std::string_view n : gamepad_button_names()) names += (names.empty() ? "" : ", ") + std::string(n);
+  for (std::string_view n : doc::kGamepadButtonNames) names += (names.empty() ? "" : ", ") + std::string(n);
   struct Case {
     std::string_view params, error;
   };

@@ -10,6 +10,7 @@
 
 #include "base/json/writer.hpp"
 #include "base/quote_input.hpp"
+#include "doc/prototype/key_trigger.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
@@ -29,10 +30,7 @@ namespace {
 constexpr std::string_view kEventsRequired =
     "`events` required: [{move|down|up: [x, y]} | {key, shift?, alt?, cmd?} | {text} | {leave: true}]";
 
-constexpr std::array<std::string_view, 17> kGamepadButtons = {
-    "Gamepad A",    "Gamepad B",  "Gamepad X",  "Gamepad Y",  "Gamepad LB",   "Gamepad RB",
-    "Gamepad LT",   "Gamepad RT", "Gamepad View", "Gamepad Menu", "Gamepad LS", "Gamepad RS",
-    "Gamepad Up",   "Gamepad Down", "Gamepad Left", "Gamepad Right", "Gamepad Home"};
+constexpr const auto& kGamepadButtons = doc::kGamepadButtonNames;
 
 struct KeyName {
   std::string_view name;
@@ -126,8 +124,6 @@ std::optional<int> toolkit_key(std::string_view name) {
     if (k.name == name) return k.scancode;
   return std::nullopt;
 }
-
-std::span<const std::string_view> gamepad_button_names() { return kGamepadButtons; }
 
 std::optional<std::string_view> parse_gamepad_button(const json::Value& value) {
   if (value.kind() == json::Kind::U64) {

@@ -52,9 +52,9 @@ Outcome run_input_method(EditorApp& app, ControlContext& ctx, const json::Value&
 // the scan code of a name, none when the toolkit has no such key.
 std::optional<int> toolkit_key(std::string_view name);
 
-// The 17 controller buttons in index order, and one read from an index or
-// a name with or without "Gamepad " (case and surrounding blanks ignored).
-std::span<const std::string_view> gamepad_button_names();
+// One of the 17 controller buttons (doc::kGamepadButtonNames) read from an
+// index or a name with or without "Gamepad " (case and surrounding blanks
+// ignored).
 std::optional<std::string_view> parse_gamepad_button(const json::Value& value);
 
 // Feeds queued synthetic events to the toolkit's input for one frame, paced

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "doc/prototype/key_trigger.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/plugins/plugin_host.hpp"
@@ -681,11 +682,7 @@ void deliver_player_requests(EditorApp& app, PresentState& state) {
 }
 
 std::string_view gamepad_button_name(unsigned bit) {
-  static constexpr std::array<std::string_view, 17> kNames = {
-      "Gamepad A",    "Gamepad B",    "Gamepad X",  "Gamepad Y",  "Gamepad LB",   "Gamepad RB",
-      "Gamepad LT",   "Gamepad RT",   "Gamepad View", "Gamepad Menu", "Gamepad LS", "Gamepad RS",
-      "Gamepad Up",   "Gamepad Down", "Gamepad Left", "Gamepad Right", "Gamepad Home"};
-  return bit < kNames.size() ? kNames[bit] : std::string_view();
+  return bit < doc::kGamepadButtonNames.size() ? doc::kGamepadButtonNames[bit] : std::string_view();
 }
 
 void poll_gamepad(EditorApp& app, PresentState& state, bool window_focused,
