@@ -8,36 +8,15 @@
 
 namespace sketvane::ui {
 
-std::optional<std::string> style_ref_in_slot(StyleSlot slot, const doc::Node& node) {
+const std::optional<std::string>& style_ref_in_slot(StyleSlot slot, const doc::Node& node) {
   const doc::StyleRefs& refs = node.rare().styles;
   switch (slot) {
-    case StyleSlot::Fill:
-      return refs.fill;
-    case StyleSlot::Stroke:
-      return refs.stroke;
-    case StyleSlot::Effect:
-      return refs.effect;
-    case StyleSlot::Grid:
-      return refs.grid;
-    case StyleSlot::Text:
-      return refs.text;
+    case StyleSlot::Stroke: return refs.stroke;
+    case StyleSlot::Effect: return refs.effect;
+    case StyleSlot::Grid: return refs.grid;
+    case StyleSlot::Text: return refs.text;
+    default: return refs.fill;
   }
-  return std::nullopt;
-}
-
-CommonStyleRef common_style_ref(const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot) {
-  std::optional<CommonStyleRef> first;
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
-    if (!node) continue;
-    std::optional<std::string> ref = style_ref_in_slot(slot, *node);
-    if (!first) {
-      first = CommonStyleRef{.mixed = false, .id = std::move(ref)};
-    } else if (ref != first->id) {
-      return {.mixed = true, .id = std::nullopt};
-    }
-  }
-  return first.value_or(CommonStyleRef{.mixed = true, .id = std::nullopt});
 }
 
 std::optional<std::vector<doc::ExportSetting>> common_exports(const doc::Document& document,

@@ -22,18 +22,9 @@
 
 namespace sketvane::ui {
 
-// A copy of the layer's style link in that slot, or none.
-std::optional<std::string> style_ref_in_slot(StyleSlot slot, const doc::Node& node);
-
-// The style that the layers share in one slot: mixed, none or a style id.
-struct CommonStyleRef {
-  bool mixed = false;
-  std::optional<std::string> id;  // none: no style in that slot
-  friend bool operator==(const CommonStyleRef&, const CommonStyleRef&) = default;
-};
-
-// Ids without a layer are skipped; when none is left the value is mixed.
-CommonStyleRef common_style_ref(const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot);
+// The layer's style link in that slot, or none. The style the layers of a
+// selection share in a slot is shared_style_of_layers (style_lists.hpp).
+const std::optional<std::string>& style_ref_in_slot(StyleSlot slot, const doc::Node& node);
 
 // The export list that every existing layer of `ids` holds, entry for entry
 // in the same order; nothing when two differ or no layer exists.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/tree/document_test_fixture.hpp"
+#include "ui/style_picker/style_lists.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -24,25 +25,29 @@ TEST_F(CommonValues, StyleRefBySlot) {
   t.edit(a).rare_mut().styles.text = "S:text";
   t.edit(b).rare_mut().styles.text = "S:text";
   t.edit(c).rare_mut().styles.text = "S:other";
-  const CommonStyleRef mixed{.mixed = true, .id = std::nullopt};
-  const CommonStyleRef none{.mixed = false, .id = std::nullopt};
+  const SharedStyle mixed{SharedStyle::Mixed{}};
+  const SharedStyle none{SharedStyle::None{}};
   struct Case {
     std::vector<doc::NodeId> ids;
     StyleSlot slot;
-    CommonStyleRef want;
+    SharedStyle want;
   } cases[] = {
       {{b, c}, StyleSlot::Fill, none},
       {{a, b}, StyleSlot::Fill, mixed},
       {{b, a}, StyleSlot::Fill, mixed},
-      {{a}, StyleSlot::Fill, {.mixed = false, .id = "S:fill"}},
-      {{a, kMissing, b}, StyleSlot::Text, {.mixed = false, .id = "S:text"}},
+      {{a}, StyleSlot::Fill, {SharedStyle::Id{"S:fill"}}},
+      {{a, kMissing, b}, StyleSlot::Text, {SharedStyle::Id{"S:text"}}},
       {{a, b, c}, StyleSlot::Text, mixed},
       {{kMissing, a}, StyleSlot::Stroke, none},
       {{kMissing}, StyleSlot::Fill, mixed},
       {{}, StyleSlot::Grid, mixed},
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(common_style_ref(t.doc, k.ids, k.slot), k.want) << "case with " << k.ids.size() << " ids";
+    EXPECT_EQ(shared_style_of_layers(t.doc, k.ids, k.slot), k.want) << "case with " << k.ids.size() << " ids";
+    // The design tab's one pass over the selection gives the same.
+    const std::unique_ptr<LayerFold<SharedStyle>> fold = shared_style_fold(k.slot);
+    fold->add(selected_records(t.doc, k.ids));
+    EXPECT_EQ(fold->result(t.doc, k.ids), k.want) << "folded, case with " << k.ids.size() << " ids";
   }
   // Each slot reads its own link.
   t.edit(b).rare_mut().styles = {.fill = "F", .stroke = "S", .effect = "E", .grid = "G", .text = "T"};

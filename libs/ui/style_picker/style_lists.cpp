@@ -4,6 +4,7 @@
 
 #include "base/utf8.hpp"
 #include "doc/values/value_text.hpp"
+#include "ui/right/common_values.hpp"
 
 namespace sketvane::ui {
 
@@ -152,16 +153,6 @@ std::string_view empty_styles_message(const doc::Document& document, StyleSlot s
   return "No styles yet. Click + to create one from the selection.";
 }
 
-const std::optional<std::string>& style_ref_of_slot(const doc::StyleRefs& refs, StyleSlot slot) {
-  switch (slot) {
-    case StyleSlot::Stroke: return refs.stroke;
-    case StyleSlot::Effect: return refs.effect;
-    case StyleSlot::Grid: return refs.grid;
-    case StyleSlot::Text: return refs.text;
-    default: return refs.fill;
-  }
-}
-
 SharedStyle shared_style_of_layers(const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot) {
   return shared_style_of_layers(selected_records(document, ids), slot);
 }
@@ -175,7 +166,7 @@ class SharedStyleStep {
   void add(const SelectedLayer& layer) {
     const doc::Node* node = layer.node;
     if (!node || mixed_) return;
-    const std::optional<std::string>& ref = style_ref_of_slot(node->rare().styles, slot_);
+    const std::optional<std::string>& ref = style_ref_in_slot(slot_, *node);
     if (!candidate_) {
       candidate_ = &ref;
     } else if (*candidate_ != ref) {

@@ -67,8 +67,6 @@ std::vector<VariableGroup> color_variable_groups(const doc::Document& document,
 // file has an own style of the slot's kind, else "yet" with where to make one.
 std::string_view empty_styles_message(const doc::Document& document, StyleSlot slot);
 
-// The style reference of a layer's `StyleRefs` that belongs to the slot.
-const std::optional<std::string>& style_ref_of_slot(const doc::StyleRefs& refs, StyleSlot slot);
 // Walks the ids in order, skipping missing layers; Mixed without any layer.
 SharedStyle shared_style_of_layers(const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot);
 // The same from the records of the ids (`selected_records` or `selected_layers`).
