@@ -109,13 +109,4 @@ doc::Trigger trigger_for_label(std::string_view label, const doc::Trigger& curre
   return {T::OnClick{}};
 }
 
-json::Value variable_value_to_json(const doc::VariableValue& value) {
-  using V = doc::VariableValue;
-  if (const auto* c = std::get_if<V::Color>(&value.value)) return json::Value(c->value.to_hex());
-  if (const auto* n = std::get_if<V::Number>(&value.value)) return json::Value::f64_or_null(n->value);
-  if (const auto* s = std::get_if<V::String>(&value.value)) return json::Value(s->value);
-  if (const auto* b = std::get_if<V::Boolean>(&value.value)) return json::Value(b->value);
-  return json::Value();
-}
-
 }  // namespace sketvane::ui

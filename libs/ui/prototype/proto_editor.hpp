@@ -68,8 +68,4 @@ void set_open_action(WidgetMemory& memory, doc::NodeId layer, std::size_t intera
 // of that kind (else 800 ms, an empty key); an unknown label is onClick.
 doc::Trigger trigger_for_label(std::string_view label, const doc::Trigger& current);
 
-// A fixed value as the editor shows and sends it: a colour as its hex text,
-// a number (null when not finite), a text, a boolean; an alias is null.
-base::json::Value variable_value_to_json(const doc::VariableValue& value);
-
 }  // namespace sketvane::ui

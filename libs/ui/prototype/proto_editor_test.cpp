@@ -197,17 +197,5 @@ TEST(TriggerForLabel, EveryLabelAndWhatItKeeps) {
   for (const Case& c : cases) EXPECT_EQ(trigger_for_label(c.label, c.current), c.expected) << c.label;
 }
 
-TEST(VariableValueToJson, EachKind) {
-  using V = doc::VariableValue;
-  const auto text = [](V v) { return json::to_string(variable_value_to_json(v)); };
-  EXPECT_EQ(text({V::Color{{1, 0, 0, 1}}}), R"("#FF0000")");
-  EXPECT_EQ(text({V::Color{{0, 0, 0, 0.5f}}}), R"("#00000080")");
-  EXPECT_EQ(text({V::Number{2.5}}), "2.5");
-  EXPECT_EQ(text({V::Number{std::numeric_limits<double>::infinity()}}), "null");
-  EXPECT_EQ(text({V::String{"hi"}}), R"("hi")");
-  EXPECT_EQ(text({V::Boolean{true}}), "true");
-  EXPECT_EQ(text({V::Alias{"V:1"}}), "null");
-}
-
 }  // namespace
 }  // namespace sketvane::ui

@@ -177,8 +177,6 @@ Value easing_to_value_in_ui(const doc::Easing& easing) {
 
 Value action_to_value_in_ui(const doc::Action& action) { return action_at(action, 0); }
 
-Value conditional_block_to_value_in_ui(const doc::ConditionalBlock& block) { return block_at(block, 1); }
-
 Value expr_to_value_in_ui(const doc::Expr& expr) { return expr_at(expr, 0); }
 
 Value direction_to_value(doc::Direction direction) {

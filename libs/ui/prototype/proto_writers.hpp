@@ -26,8 +26,6 @@ base::json::Value easing_to_value_in_ui(const doc::Easing& easing);
 // when false, no scrollTo "offset" at (0, 0), "background": null for an
 // overlay without one, setVariable's "value" always (null when empty).
 base::json::Value action_to_value_in_ui(const doc::Action& action);
-// {"condition", "actions"}; an else block has no "condition".
-base::json::Value conditional_block_to_value_in_ui(const doc::ConditionalBlock& block);
 // {"value": ...}, {"op": {"op", "args"}}, {"mode": {"collection"}} or
 // {"inMode": {"variable", "mode"}}.
 base::json::Value expr_to_value_in_ui(const doc::Expr& expr);

@@ -155,15 +155,18 @@ TEST(ProtoWriters, EveryExpressionAndBlockReadsBack) {
   EXPECT_EQ(json::to_string(overlay_position_to_value(doc::OverlayPosition::BottomCenter)), R"("bottomCenter")");
   EXPECT_EQ(json::to_string(direction_to_value(doc::Direction::Bottom)), R"("bottom")");
 
+  // The blocks of a conditional, each read back as written; an else block
+  // has no "condition".
   const doc::ConditionalBlock with{Expr::boolean(true), {Action{Action::Back{}}}};
   const doc::ConditionalBlock without{std::nullopt, {}};
-  for (const auto& b : {with, without}) {
-    const json::Value written = conditional_block_to_value_in_ui(b);
-    auto read = json::from_value<doc::ConditionalBlock>(written);
-    ASSERT_TRUE(read) << read.error().to_string();
-    EXPECT_EQ(*read, b);
-  }
-  EXPECT_EQ(json::to_string(conditional_block_to_value_in_ui(without)), R"({"actions":[]})");
+  const Action conditional{Action::Conditional{{with, without}}};
+  const json::Value written = action_to_value_in_ui(conditional);
+  auto read = json::from_value<Action>(written);
+  ASSERT_TRUE(read) << read.error().to_string();
+  EXPECT_EQ(*read, conditional);
+  const json::Value* blocks = written.find("blocks");
+  ASSERT_TRUE(blocks && blocks->is_array() && blocks->as_array().size() == 2);
+  EXPECT_EQ(json::to_string(blocks->as_array()[1]), R"({"actions":[]})");
 }
 
 }  // namespace
