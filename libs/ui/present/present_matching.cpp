@@ -9,6 +9,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/components/override_groups.hpp"
 #include "ui/present/present_actions.hpp"
+#include "ui/present/present_layout.hpp"
 
 namespace sketvane::ui {
 
@@ -285,8 +286,8 @@ MatchResult match_frame(PresentState& state, std::vector<Hotspot> hotspots, cons
       }
       d = state.shown_document.get();
     }
-    if (auto hit = first_hit(*d, hits, is<T::OnPress>)) {
-      if (fire_interaction(state, hit->first.layer, hit->second, rect_of(hit->first), now)) return done(hit->first.layer);
+    if (const std::optional<PressHotspot> hit = press_hotspot(hits, *d)) {
+      if (fire_interaction(state, hit->layer, hit->index, HotspotRect{true, hit->rect}, now)) return done(hit->layer);
       d = state.shown_document.get();
     }
   }
