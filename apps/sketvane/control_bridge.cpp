@@ -22,15 +22,14 @@ ui::control::ControlCall to_control_call(ControlRequestPtr request) {
   return call;
 }
 
-void hand_control_requests_to_ui(ControlQueue& queue, ui::control::ControlState& state) {
-  std::erase_if(state.held, [](const ui::control::ControlCall& call) { return call.is_abandoned(); });
+void take_control_requests(ControlQueue& queue, std::vector<ui::control::ControlCall>& held) {
+  std::erase_if(held, [](const ui::control::ControlCall& call) { return call.is_abandoned(); });
   std::lock_guard lock(queue.mutex);
   std::erase_if(queue.requests, [](const ControlRequestPtr& r) { return !r || r->abandoned->load(); });
-  const std::size_t room =
-      state.held.size() >= kMaxHeldControlRequests ? 0 : kMaxHeldControlRequests - state.held.size();
+  const std::size_t room = held.size() >= kMaxHeldControlRequests ? 0 : kMaxHeldControlRequests - held.size();
   const std::size_t k = std::min(room, queue.requests.size());
   for (std::size_t i = 0; i < k; ++i) {
-    state.held.push_back(to_control_call(std::move(queue.requests.front())));
+    held.push_back(to_control_call(std::move(queue.requests.front())));
     queue.requests.pop_front();
   }
 }

@@ -15,6 +15,6 @@ ui::control::ControlCall to_control_call(ControlRequestPtr request);
 // Each frame, before the update: drops the requests whose connection gave
 // up (held or still queued), then moves the oldest queued ones into the
 // UI's held list while it holds fewer than 8.
-void hand_control_requests_to_ui(ControlQueue& queue, ui::control::ControlState& state);
+void take_control_requests(ControlQueue& queue, std::vector<ui::control::ControlCall>& held);
 
 }  // namespace sketvane::app

@@ -168,18 +168,6 @@ ControlLine read_control_line(std::string_view line, bool first, const ControlSe
   return out;
 }
 
-void take_control_requests(ControlQueue& queue, std::vector<ControlRequestPtr>& held) {
-  std::erase_if(held, [](const ControlRequestPtr& r) { return r->abandoned->load(); });
-  std::lock_guard lock(queue.mutex);
-  std::erase_if(queue.requests, [](const ControlRequestPtr& r) { return r->abandoned->load(); });
-  std::size_t room = held.size() >= kMaxHeldControlRequests ? 0 : kMaxHeldControlRequests - held.size();
-  while (room > 0 && !queue.requests.empty()) {
-    held.push_back(std::move(queue.requests.front()));
-    queue.requests.pop_front();
-    --room;
-  }
-}
-
 void serve_control_connection(int fd, ControlQueue& queue, UiContextSlot& slot, const ControlSettings& settings,
                               const std::atomic<bool>* stop, const std::function<bool()>& admit) {
   Fd owner{fd};

@@ -91,10 +91,6 @@ struct ControlSettings {
   std::string token;
 };
 
-// Each frame, before the update: drops abandoned requests and moves the
-// oldest queued ones to `held` while it holds fewer than 8.
-void take_control_requests(ControlQueue& queue, std::vector<ControlRequestPtr>& held);
-
 // The listening loopback server with its accept thread and connection
 // threads. Stopping (destruction) closes the listener and every connection.
 class ControlServer {

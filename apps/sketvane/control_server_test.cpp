@@ -16,6 +16,7 @@
 #include "platform/control_client.hpp"
 #include "platform/control_token.hpp"
 #include "platform/platform_test_support.hpp"
+#include "sketvane/control_bridge.hpp"
 
 namespace sketvane::app {
 namespace {
@@ -84,19 +85,17 @@ class FakeUi {
  public:
   explicit FakeUi(std::shared_ptr<ControlQueue> queue) : queue_(std::move(queue)) {
     thread_ = std::jthread([this](std::stop_token st) {
-      std::vector<ControlRequestPtr> held;
+      std::vector<ui::control::ControlCall> held;
       while (!st.stop_requested()) {
         take_control_requests(*queue_, held);
         for (auto& r : held) {
-          ControlReply reply{r->id, Value()};
-          if (r->method == "echo") {
-            reply.outcome = r->params;
-          } else if (r->method == "fail") {
-            reply.outcome = std::unexpected(std::string("it failed"));
+          if (r.method == "echo") {
+            r.reply(r.params);
+          } else if (r.method == "fail") {
+            r.reply(std::unexpected(std::string("it failed")));
           } else {
-            reply.outcome = std::unexpected("unknown method `" + r->method + "`");
+            r.reply(std::unexpected("unknown method `" + r.method + "`"));
           }
-          r->reply.set_value(std::move(reply));
         }
         held.clear();
         std::this_thread::sleep_for(1ms);
@@ -329,7 +328,7 @@ TEST(ControlServer, TimesOut) {
   Client c(s.port());
   c.send(hello(R"("method":"echo","id":"q")"));
   EXPECT_EQ(c.line(), R"x({"error":"timed out waiting for the UI (is the window visible?)","id":"q","ok":false})x");
-  std::vector<ControlRequestPtr> held;
+  std::vector<ui::control::ControlCall> held;
   take_control_requests(*s.queue, held);
   EXPECT_TRUE(held.empty());
 }
@@ -359,7 +358,7 @@ TEST(ControlServer, RefusesARequestWhileEightWait) {
   EXPECT_EQ(repaints, 0);
   // Once the waiting requests are given up, the queue takes new ones.
   for (auto& r : queue.requests) r->abandoned->store(true);
-  std::vector<ControlRequestPtr> held;
+  std::vector<ui::control::ControlCall> held;
   take_control_requests(queue, held);
   EXPECT_TRUE(held.empty() && queue.requests.empty());
 }
@@ -372,15 +371,13 @@ TEST(ControlRequests, TakesAtMostEightLeavingTheRestQueued) {
     if (i == 1) r->abandoned->store(true);
     queue.requests.push_back(std::move(r));
   }
-  std::vector<ControlRequestPtr> held;
-  held.push_back(std::make_unique<ControlRequest>());
-  held.push_back(std::make_unique<ControlRequest>());
-  held[1]->abandoned->store(true);
+  std::vector<ui::control::ControlCall> held(2);
+  held[1].abandoned->store(true);
   take_control_requests(queue, held);
   ASSERT_EQ(held.size(), 8u);
-  EXPECT_EQ(held[1]->id, Value(0));
-  EXPECT_EQ(held[2]->id, Value(2));  // the abandoned one was dropped
-  EXPECT_EQ(held[7]->id, Value(7));
+  EXPECT_EQ(held[1].id, Value(0));
+  EXPECT_EQ(held[2].id, Value(2));  // the abandoned one was dropped
+  EXPECT_EQ(held[7].id, Value(7));
   ASSERT_EQ(queue.requests.size(), 2u);
   EXPECT_EQ(queue.requests.front()->id, Value(8));
 }

@@ -40,7 +40,7 @@ void EditorHost::before_frame(ui::FrameContext& frame) {
   }
   if (auto borrow = ui::AppBorrow::take()) {
     ui::EditorApp& app = borrow->app();
-    hand_control_requests_to_ui(*queue_, app.control_state);
+    take_control_requests(*queue_, app.control_state.held);
     app.on_window_close_request(frame);
     std::string title = app.main_window_title();
     if (title != window_title_) {
