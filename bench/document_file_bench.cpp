@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/json/reader.hpp"
 #include "bench_documents.hpp"
 #include "tiny_png.hpp"
 #include "doc/tree/document_json.hpp"
@@ -114,7 +115,9 @@ void BM_OpenDocumentTextTwoPasses(benchmark::State& state) {
     auto archive = format::ArchiveReader::open(bytes);
     auto text = archive->read_entry(format::kDocumentEntry, format::kDocumentLimit);
     const std::string_view view(reinterpret_cast<const char*>(text->data()), text->size());
-    if (!format::check_utf8(view) || !format::read_document_header(view)) state.SkipWithError("unreadable");
+    if (!format::check_utf8(view)) state.SkipWithError("unreadable");
+    const auto content = base::json::parse_content(view);
+    if (!content || !format::read_document_header(*content, view)) state.SkipWithError("unreadable");
     auto document = doc::deserialize_document(view);
     if (!document) state.SkipWithError("unreadable");
     benchmark::DoNotOptimize(doc::validate_tree(*document));

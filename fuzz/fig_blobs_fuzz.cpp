@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "format/fig/map/fig_blobs.hpp"
 #include "format/fig/map/fig_vectors.hpp"
@@ -18,14 +20,17 @@ namespace format = sketvane::format;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   const auto geometry = format::path_geometry_from_commands_blob(bytes);
-  if (auto path = format::path_from_commands_blob(bytes)) {
+  // The blob as the mapping reads it: counted, then written.
+  const std::optional<std::uint64_t> counted = format::commands_blob_count(bytes, format::kFigPathCommandBudget);
+  if (counted) {
+    const std::string path = format::path_text_from_commands_blob(bytes, *counted);
     std::size_t commands = 0;
-    for (char c : *path) commands += c >= 'A' && c <= 'Z';
+    for (char c : path) commands += c >= 'A' && c <= 'Z';
     SKETVANE_FUZZ_CHECK(commands <= format::kFigPathCommandBudget);
-    SKETVANE_FUZZ_CHECK(path->empty() == (size == 0));
-    SKETVANE_FUZZ_CHECK(format::commands_blob_count(bytes, format::kFigPathCommandBudget) == commands);
+    SKETVANE_FUZZ_CHECK(path.empty() == (size == 0));
+    SKETVANE_FUZZ_CHECK(*counted == commands);
     // The geometry given without text is what the text reads as.
-    const auto read = sketvane::geom::parse_svg_path(*path);
+    const auto read = sketvane::geom::parse_svg_path(path);
     SKETVANE_FUZZ_CHECK(geometry.has_value() == read.has_value());
     if (geometry) SKETVANE_FUZZ_CHECK(*geometry == *read);
   } else {
