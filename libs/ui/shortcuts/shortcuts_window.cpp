@@ -126,6 +126,8 @@ std::vector<ShortcutRow> gesture_rows(std::span<const engine::GestureRow> gestur
   return rows;
 }
 
+std::string_view group_title(std::uint8_t group) { return tr(engine::shortcut_group_title(group)); }
+
 float shortcuts_window_width(float os_width) { return std::clamp(os_width - 48.0f, 480.0f, 1040.0f); }
 
 float shortcuts_list_height(std::span<const engine::ShortcutEntry> table,

@@ -59,6 +59,9 @@ std::vector<ShortcutRow> shortcut_rows(std::span<const engine::ShortcutEntry> ta
 std::vector<ShortcutRow> gesture_rows(std::span<const engine::GestureRow> gestures,
                                       const ShortcutFilter& filter, bool not_mac);
 
+// The translated title of a group.
+std::string_view group_title(std::uint8_t group);
+
 // The window's width for an operating-system window `os_width` points wide.
 float shortcuts_window_width(float os_width);
 
