@@ -23,6 +23,8 @@ struct Notice {
 inline constexpr double kNoticeSeconds = 3.0;
 // The notice's bottom edge sits this far above the screen's bottom.
 inline constexpr float kNoticeLift = 96.0f;
+// The size of the notice's text, as `toast_text` draws it.
+inline constexpr float kNoticeFontSize = 12.0f;
 inline constexpr float kNoticeMarginX = 14.0f;
 inline constexpr float kNoticeMarginY = 10.0f;
 inline constexpr float kNoticeRounding = 8.0f;

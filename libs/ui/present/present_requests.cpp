@@ -4,6 +4,7 @@
 
 #include <cfloat>
 
+#include "ui/notices.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 
@@ -11,7 +12,6 @@ namespace sketvane::ui {
 
 namespace {
 
-constexpr float kToastFontSize = 12.0f;
 constexpr float kToastMargin = 64.0f;
 constexpr float kToastMinWrap = 120.0f;
 constexpr float kToastMaxWrap = 480.0f;
@@ -37,11 +37,11 @@ void toast_text(std::string_view message, const Rect& screen) {
   ImFont* font = ImGui::GetFont();
   const char* begin = message.data();
   const char* end = message.data() + message.size();
-  const ImVec2 size = font->CalcTextSizeA(kToastFontSize, FLT_MAX, wrap, begin, end);
+  const ImVec2 size = font->CalcTextSizeA(kNoticeFontSize, FLT_MAX, wrap, begin, end);
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy(size);
   if (!message.empty()) {
-    ImGui::GetWindowDrawList()->AddText(face_for_size(font, kToastFontSize), kToastFontSize, at,
+    ImGui::GetWindowDrawList()->AddText(face_for_size(font, kNoticeFontSize), kNoticeFontSize, at,
                                         IM_COL32(255, 255, 255, 255), begin, end, wrap);
   }
 }
