@@ -40,11 +40,6 @@ std::string wrong(const Value& v, std::string_view expected) {
   return "invalid type: " + std::string(json_kind_name(v)) + ", expected " + std::string(expected);
 }
 
-// Reads an element of "plugins" that refers to a plugin file: the plugin;
-// none when its file did not read; an error for a reference that is not one.
-using PluginReferenceReader =
-    std::function<std::expected<std::optional<InstalledPlugin>, std::string>(const Value& reference)>;
-
 // An element of "plugins" that names a file instead of holding the entry.
 bool is_plugin_reference(const Value& item) { return item.is_object() && item.find("file") && !item.find("manifest"); }
 
@@ -136,11 +131,9 @@ Value installed_plugin_to_value(const InstalledPlugin& plugin) {
   return Value(std::move(e));
 }
 
-namespace {
-
-std::expected<Prefs, std::string> read_prefs(const Value& v, const SecretCodec& codec,
-                                             std::vector<SkippedField>* skipped,
-                                             const PluginReferenceReader* references) {
+std::expected<Prefs, std::string> prefs_from_value(const Value& v, const SecretCodec& codec,
+                                                   std::vector<SkippedField>* skipped,
+                                                   const PluginReferenceReader* references) {
   Prefs p = Prefs::defaults();
   const FieldReader fields[] = {
       {"nudge_small", [&](const Value& x) { return store(read_f64(x), p.nudge_small); }},
@@ -175,9 +168,7 @@ std::expected<Prefs, std::string> read_prefs(const Value& v, const SecretCodec& 
   return p;
 }
 
-// The record as `prefs_to_value` gives it, with `plugins` as the value of
-// "plugins" when given, else every entry whole.
-std::expected<Value, std::string> write_prefs(const Prefs& p, const SecretCodec& codec, Value* plugins) {
+std::expected<Value, std::string> prefs_to_value(const Prefs& p, const SecretCodec& codec, Value* plugins) {
   Object o;
   o.insert("nudge_small", Value::f64_or_null(p.nudge_small));
   o.insert("nudge_big", Value::f64_or_null(p.nudge_big));
@@ -235,7 +226,7 @@ std::expected<Value, std::string> write_prefs(const Prefs& p, const SecretCodec&
   return Value(std::move(o));
 }
 
-std::optional<Prefs> read_prefs_file_text(std::string_view text, const SecretCodec& codec,
+std::optional<Prefs> prefs_from_file_text(std::string_view text, const SecretCodec& codec,
                                           std::vector<SkippedField>* unread,
                                           const PluginReferenceReader* references) {
   std::vector<SkippedField> skipped;
@@ -248,7 +239,7 @@ std::optional<Prefs> read_prefs_file_text(std::string_view text, const SecretCod
   if (!parsed->is_object()) return whole("not a JSON object");
   const Value* inner = parsed->find("prefs");
   if (!inner) return whole("no \"prefs\"");
-  auto prefs = read_prefs(*inner, codec, &skipped, references);
+  auto prefs = prefs_from_value(*inner, codec, &skipped, references);
   if (!prefs) return whole(prefs.error());
   if (unread) unread->insert(unread->end(), skipped.begin(), skipped.end());
   if (prefs->recent_files.empty()) {
@@ -260,22 +251,6 @@ std::optional<Prefs> read_prefs_file_text(std::string_view text, const SecretCod
   }
   if (prefs->recent_files.size() > kRecentFilesKept) prefs->recent_files.resize(kRecentFilesKept);
   return std::move(*prefs);
-}
-
-}  // namespace
-
-std::expected<Prefs, std::string> prefs_from_value(const Value& v, const SecretCodec& codec,
-                                                   std::vector<SkippedField>* skipped) {
-  return read_prefs(v, codec, skipped, nullptr);
-}
-
-std::expected<Value, std::string> prefs_to_value(const Prefs& p, const SecretCodec& codec) {
-  return write_prefs(p, codec, nullptr);
-}
-
-std::optional<Prefs> prefs_from_file_text(std::string_view text, const SecretCodec& codec,
-                                          std::vector<SkippedField>* unread) {
-  return read_prefs_file_text(text, codec, unread, nullptr);
 }
 
 std::expected<std::string, std::string> prefs_file_text(const Prefs& prefs, const SecretCodec& codec) {
@@ -444,7 +419,7 @@ std::optional<Prefs> load_prefs_from(const fs::path& folder, const SecretCodec& 
     return std::move(*plugin);
   };
   std::vector<SkippedField> skipped;
-  auto prefs = read_prefs_file_text(*text, codec, &skipped, &references);
+  auto prefs = prefs_from_file_text(*text, codec, &skipped, &references);
   // A list that did not read is not the one saves start from: its files
   // stay for the copy kept of "state.json", and none counts as this run's.
   const bool list_read = prefs && std::none_of(skipped.begin(), skipped.end(),
@@ -511,7 +486,7 @@ std::expected<void, std::string> save_prefs(const fs::path& folder, const Prefs&
   // Each of these files holds its entry now, whatever becomes of the save.
   known.known = std::move(list->known);
   Value references(std::move(list->references));
-  auto value = write_prefs(prefs, codec, &references);
+  auto value = prefs_to_value(prefs, codec, &references);
   if (!value) return fail(value.error());
   const std::string text = base::json::to_string(Value(Object{{"prefs", std::move(*value)}}));
   if (text.size() > kMaxPrefsFileSize) {

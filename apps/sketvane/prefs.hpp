@@ -7,6 +7,7 @@
 // beside it.
 
 #include <expected>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -75,19 +76,27 @@ struct PluginFiles {
   std::set<std::string> own;
 };
 
+// Reads an element of "plugins" that refers to a plugin file: the plugin;
+// none when its file did not read; an error for a reference that is not one.
+using PluginReferenceReader =
+    std::function<std::expected<std::optional<engine::InstalledPlugin>, std::string>(const base::json::Value&)>;
+
 // Reads `Prefs` from the value of the envelope's "prefs": an object by its
 // keys, an array by position. Without `skipped` the first error fails the
 // whole record; with it, each field that does not read keeps its default and
 // is added there, and only a value that is neither an object nor an array
-// fails.
-[[nodiscard]] std::expected<engine::Prefs, std::string> prefs_from_value(const base::json::Value& v,
-                                                                         const SecretCodec& codec,
-                                                                         std::vector<SkippedField>* skipped = nullptr);
+// fails. With `references`, an element of "plugins" that names a plugin
+// file is read through it; without, every entry must be whole.
+[[nodiscard]] std::expected<engine::Prefs, std::string> prefs_from_value(
+    const base::json::Value& v, const SecretCodec& codec, std::vector<SkippedField>* skipped = nullptr,
+    const PluginReferenceReader* references = nullptr);
 
 // The JSON object of the preferences. Fails only when a secret cannot be
-// protected; nothing is then written.
+// protected; nothing is then written. With `plugins`, that value is written
+// as "plugins" (the references to plugin files), else every entry whole.
 [[nodiscard]] std::expected<base::json::Value, std::string> prefs_to_value(const engine::Prefs& prefs,
-                                                                           const SecretCodec& codec);
+                                                                           const SecretCodec& codec,
+                                                                           base::json::Value* plugins = nullptr);
 
 // The preferences held by the text of a "state.json", field by field: a
 // field that does not read keeps its default and the others count. None
@@ -97,7 +106,8 @@ struct PluginFiles {
 // goes into `unread` when given: each field that kept its default, or one
 // entry with an empty key saying why the text as a whole did not.
 std::optional<engine::Prefs> prefs_from_file_text(std::string_view text, const SecretCodec& codec,
-                                                  std::vector<SkippedField>* unread = nullptr);
+                                                  std::vector<SkippedField>* unread = nullptr,
+                                                  const PluginReferenceReader* references = nullptr);
 
 // The compact text of the file: {"prefs":...}.
 [[nodiscard]] std::expected<std::string, std::string> prefs_file_text(const engine::Prefs& prefs,

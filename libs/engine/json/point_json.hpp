@@ -12,10 +12,6 @@ namespace sketvane::engine {
 
 inline base::json::Value point_to_value(geom::Point p) { return base::json::number_pair_to_value(p.x, p.y); }
 
-inline base::json::Value point_pair_to_value(geom::Point a, geom::Point b) {
-  return base::json::Value(base::json::Array{point_to_value(a), point_to_value(b)});
-}
-
 inline base::json::Value four_points_to_value(const std::array<geom::Point, 4>& points) {
   base::json::Array out;
   out.reserve(4);
