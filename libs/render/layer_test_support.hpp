@@ -1,16 +1,18 @@
 #pragma once
 // Small builders shared by the page, layer and canvas rendering tests: a
 // test document whose new layers carry one solid fill (or none) and no
-// stroke, the pixel at a position, a picture busy with detail, and how two
-// pictures differ.
+// stroke, the pixel at a position, a picture busy with detail, how two
+// pictures differ, and a long wandering polyline.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/document_test_fixture.hpp"
+#include "geom/point.hpp"
 #include "render/pixel_buffer.hpp"
 
 namespace sketvane::render::testing {
@@ -224,6 +226,24 @@ inline doc::testing::TestDoc patterns_over_readers() {
   const doc::NodeId over = p.add(doc::NodeType::Rectangle, p.t.page, 60, 60, 300, 160, {{1, 1, 1, 0.2f}});
   p.t.edit(over).cold_mut().effects = {doc::Effect{background_blur(6), true}};
   return std::move(p.t);
+}
+
+// `count` points wandering over a 600 x 500 box from (300, 250) in steps of
+// a quarter pixel's multiples (so that many of its lines are collinear),
+// the same every run.
+inline std::vector<geom::Point> wander(std::size_t count) {
+  std::vector<geom::Point> at;
+  at.reserve(count);
+  std::uint64_t state = 7;
+  double x = 300;
+  double y = 250;
+  for (std::size_t i = 0; i < count; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    x = std::clamp(x + static_cast<double>((state >> 40) % 33) / 4 - 4, 0.0, 600.0);
+    y = std::clamp(y + static_cast<double>((state >> 20) % 33) / 4 - 4, 0.0, 500.0);
+    at.push_back({x, y});
+  }
+  return at;
 }
 
 }  // namespace sketvane::render::testing

@@ -357,20 +357,10 @@ TEST(RenderParallel, ColumnTilesDrawTheSinglePicture) {
             std::vector<std::uint32_t>(strip_plan->count, 1));
 }
 
-// A stroked polyline of `points` points wandering in steps of a quarter
-// pixel's multiples (so that many of its lines are collinear) over the
-// page, in the frame `parent` or on the page.
+// A stroked polyline of `points` points wandering over the page (`wander`),
+// in the frame `parent` or on the page.
 doc::NodeId add_wander(doc::testing::TestDoc& t, doc::NodeId parent, std::size_t points) {
-  std::vector<geom::Point> at;
-  std::uint64_t state = 7;
-  double x = 300;
-  double y = 250;
-  for (std::size_t i = 0; i < points; ++i) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    x = std::clamp(x + static_cast<double>((state >> 40) % 33) / 4 - 4, 0.0, 600.0);
-    y = std::clamp(y + static_cast<double>((state >> 20) % 33) / 4 - 4, 0.0, 500.0);
-    at.push_back({x, y});
-  }
+  const std::vector<geom::Point> at = testing::wander(points);
   const doc::NodeId id = t.add(NodeType::Vector, parent, 0, 0, 600, 500);
   doc::Node& n = t.edit(id);
   n.as<doc::NodeKind::Vector>()->network = doc::VectorNetwork::from_points(at, false);

@@ -9,6 +9,7 @@
 #include "doc/tree/geometry_outline.hpp"
 #include "geom/shapes.hpp"
 #include "render/geometry_cache.hpp"
+#include "render/layer_test_support.hpp"
 #include "render/raster_path.hpp"
 #include "render/stroke.hpp"
 
@@ -158,21 +159,6 @@ doc::Node stroked_vector(std::span<const geom::Point> points, bool closed, doc::
   return n;
 }
 
-// A small wander of `count` points over the box, the same every run.
-std::vector<geom::Point> wander(std::size_t count) {
-  std::vector<geom::Point> at;
-  std::uint64_t state = 7;
-  double x = 300;
-  double y = 250;
-  for (std::size_t i = 0; i < count; ++i) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    x = std::clamp(x + static_cast<double>((state >> 40) % 33) / 4 - 4, 0.0, 600.0);
-    y = std::clamp(y + static_cast<double>((state >> 20) % 33) / 4 - 4, 0.0, 500.0);
-    at.push_back({x, y});
-  }
-  return at;
-}
-
 TEST(StreamedStroke, GivesTheRasterFormOfTheCachedOutline) {
   // Which strokes are streamed (a long vector's plain stroke), and that the
   // streamed raster form of every plain stroke is the one to_raster_path
@@ -187,8 +173,8 @@ TEST(StreamedStroke, GivesTheRasterFormOfTheCachedOutline) {
     edit(n);
     return n;
   };
-  const std::vector<geom::Point> long_walk = wander(kLongPathSegments + 1);
-  const std::vector<geom::Point> short_walk = wander(50);
+  const std::vector<geom::Point> long_walk = testing::wander(kLongPathSegments + 1);
+  const std::vector<geom::Point> short_walk = testing::wander(50);
   const doc::Node open = with(stroked_vector(long_walk, false, doc::StrokeAlign::Center), [](doc::Node& n) {
     n.stroke.mut().cap_start = n.stroke.mut().cap_end = doc::StrokeCap::Round;
     n.stroke.mut().join = doc::StrokeJoin::Round;
@@ -298,8 +284,8 @@ TEST(LongPath, CountsCurvesAsTheyFlatten) {
     bool long_path;
   };
   const Case cases[] = {
-      {"lines, one short", doc::VectorNetwork::from_points(wander(kLongPathSegments), false), false},
-      {"lines, enough", doc::VectorNetwork::from_points(wander(kLongPathSegments + 1), false), true},
+      {"lines, one short", doc::VectorNetwork::from_points(testing::wander(kLongPathSegments), false), false},
+      {"lines, enough", doc::VectorNetwork::from_points(testing::wander(kLongPathSegments + 1), false), true},
       {"2,000 curves of a pixel", curves(2000, 1), false},
       {"2,000 curves across the picture", curves(2000, 1000), true},
   };
