@@ -297,6 +297,20 @@ class RecoveryWriterTest : public RecoveryTest {
     return folder_ / (std::to_string(engine_.tabs[index].id) + ".sketvane");
   }
   RecoveryState& state() { return *slot_.state; }
+  // A dead instance's online copy of session 9 that this instance reopened
+  // and holds as pending, with a change in the first tab; its folder, or
+  // none when its lock could not be taken.
+  fs::path pending_online_copy() {
+    fs::path dead = dead_folder("300", {5});
+    write_text(dead / "5.online", "wss://s\nf\n9 1 2");
+    auto lock = LockedFile::lock(dead / "lock", false);
+    EXPECT_TRUE(lock);
+    if (!lock) return {};
+    state().pending.push_back({dead / "5.sketvane", lock, 9});
+    lock.reset();
+    make_changed(engine_.tabs[0]);
+    return dead;
+  }
   RecoveryStateSlot slot_;
   fs::path folder_;
 };
@@ -351,13 +365,8 @@ TEST_F(RecoveryWriterTest, TickWritesOnThreadsAtMostEveryTenSeconds) {
 }
 
 TEST_F(RecoveryWriterTest, FinishedOnlineRecoveryRemovesTheDeadFolder) {
-  fs::path dead = dead_folder("300", {5});
-  write_text(dead / "5.online", "wss://s\nf\n9 1 2");
-  auto lock = LockedFile::lock(dead / "lock", false);
-  ASSERT_TRUE(lock);
-  state().pending.push_back({dead / "5.sketvane", lock, 9});
-  lock.reset();
-  make_changed(engine_.tabs[0]);
+  const fs::path dead = pending_online_copy();
+  ASSERT_FALSE(dead.empty());
   // Session 9 is not among the engine's live sessions: this instance writes
   // its own copies first, then lets the dead folder go.
   recovery_tick(state(), engine_, 1.0);
@@ -370,13 +379,8 @@ TEST_F(RecoveryWriterTest, FinishedOnlineRecoveryRemovesTheDeadFolder) {
 // when the session of a dead instance's online copy is over: the dead copy
 // stays until a copy of the tab is in place, and the quit after lets it go.
 TEST_F(RecoveryWriterTest, AFinishedOnlineRecoveryKeepsTheDeadCopyUntilItsOwnIsWritten) {
-  fs::path dead = dead_folder("300", {5});
-  write_text(dead / "5.online", "wss://s\nf\n9 1 2");
-  auto lock = LockedFile::lock(dead / "lock", false);
-  ASSERT_TRUE(lock);
-  state().pending.push_back({dead / "5.sketvane", lock, 9});
-  lock.reset();
-  make_changed(engine_.tabs[0]);
+  const fs::path dead = pending_online_copy();
+  ASSERT_FALSE(dead.empty());
   block_copy(state(), engine_.tabs[0].id);
   recovery_tick(state(), engine_, 1.0);
   EXPECT_FALSE(fs::exists(copy_of(0)));

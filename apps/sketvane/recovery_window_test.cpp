@@ -54,6 +54,19 @@ class RecoveryWindowTest : public ::testing::Test {
     editor.reset();
   }
   fs::path data_folder() const { return scratch_.path / "config" / "tallowbay UI"; }
+  // An editor with a new file holding one unsaved rectangle, once its
+  // recovery copy is on disk; the copies in `copies`. None when it did not
+  // start.
+  std::unique_ptr<EditorProcess> start_with_an_unsaved_copy(std::vector<fs::path>& copies) {
+    auto editor = start();
+    if (!editor) return nullptr;
+    editor->result("engine.execute", R"({"command":"file.new"})");
+    editor->result("engine.execute",
+                   R"({"command":"node.create","params":{"type":"rectangle","name":"Unsaved","width":10,"height":10}})");
+    const fs::path recovery = data_folder() / "Recovery";
+    EXPECT_TRUE(poll_until([&] { return !(copies = copies_of(recovery, editor->pid())).empty(); })) << recovery;
+    return editor;
+  }
 
   Xvfb xvfb_;
   platform::testing::ScratchDir scratch_;
@@ -63,15 +76,12 @@ TEST_F(RecoveryWindowTest, CopiesAreOwnerOnlyAndARestartKilledAtOnceLosesNothing
   ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
   // The usual umask, which the editor inherits.
   const mode_t old = ::umask(022);
-  auto first = start();
+  std::vector<fs::path> copies;
+  auto first = start_with_an_unsaved_copy(copies);
   ::umask(old);
   ASSERT_TRUE(first);
-  first->result("engine.execute", R"({"command":"file.new"})");
-  first->result("engine.execute",
-                R"({"command":"node.create","params":{"type":"rectangle","name":"Unsaved","width":10,"height":10}})");
+  ASSERT_FALSE(copies.empty());
   const fs::path recovery = data_folder() / "Recovery";
-  std::vector<fs::path> copies;
-  ASSERT_TRUE(poll_until([&] { return !(copies = copies_of(recovery, first->pid())).empty(); })) << recovery;
   for (const auto& folder : {data_folder(), recovery, copies[0].parent_path()}) EXPECT_EQ(mode_of(folder), 0700u) << folder;
   EXPECT_EQ(mode_of(copies[0]), 0600u);
   kill_now(first);
@@ -103,14 +113,11 @@ TEST_F(RecoveryWindowTest, CopiesAreOwnerOnlyAndARestartKilledAtOnceLosesNothing
 // dead copy as it was, and the next start recovers it.
 TEST_F(RecoveryWindowTest, ARestartKilledBeforeItsOwnFirstCopyLeavesTheDeadOne) {
   ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-  auto first = start();
-  ASSERT_TRUE(first);
-  first->result("engine.execute", R"({"command":"file.new"})");
-  first->result("engine.execute",
-                R"({"command":"node.create","params":{"type":"rectangle","name":"Unsaved","width":10,"height":10}})");
-  const fs::path recovery = data_folder() / "Recovery";
   std::vector<fs::path> copies;
-  ASSERT_TRUE(poll_until([&] { return !(copies = copies_of(recovery, first->pid())).empty(); })) << recovery;
+  auto first = start_with_an_unsaved_copy(copies);
+  ASSERT_TRUE(first);
+  ASSERT_FALSE(copies.empty());
+  const fs::path recovery = data_folder() / "Recovery";
   kill_now(first);
   const std::uintmax_t size = fs::file_size(copies[0]);
 
