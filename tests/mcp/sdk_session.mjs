@@ -171,6 +171,25 @@ check(JSON.stringify(await json("get_node", { id: phone.id, depth: 2 })) !== bef
 await callOk("undo", {});
 check(JSON.stringify(await json("get_node", { id: phone.id, depth: 2 })) === before, "one undo took the batch back");
 
+// A batch whose second step fails: the answer is that step's own error, the
+// same text as the step run alone gives, and neither the document nor a
+// file written before the batch keeps anything of the first step.
+const savedPath = join(scratch, "batch-before.sketvane");
+await callOk("save_file", { path: savedPath });
+const savedBytes = readFileSync(savedPath);
+const documentBefore = (await callOk("inspect_document", {})).content[0].text;
+const failingStep = { command: "node.set", params: { ids: [987654], props: { opacity: 0.5 } } };
+const alone = await client.callTool({ name: "run_command", arguments: failingStep });
+check(alone.isError, `the failing step alone: ${JSON.stringify(alone)}`);
+const failed = await client.callTool({
+  name: "batch",
+  arguments: { commands: [{ command: "node.create", params: { type: "rectangle", name: "Rolled back" } }, failingStep] },
+});
+check(failed.isError && failed.content[0].text === alone.content[0].text,
+      `a failing batch answers its step's own error: ${JSON.stringify(failed)} against ${JSON.stringify(alone)}`);
+check((await callOk("inspect_document", {})).content[0].text === documentBefore, "the failing batch left the document as it was");
+check(readFileSync(savedPath).equals(savedBytes), "the failing batch left the saved file as it was");
+
 // A screenshot of the frame: a PNG of the frame's size at the scale asked.
 const shot = await callOk("screenshot", { ids: [phone.id], scale: 0.5 });
 check(shot.content[0].type === "image" && shot.content[0].mimeType === "image/png", "screenshot is an image");
