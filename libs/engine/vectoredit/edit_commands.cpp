@@ -25,6 +25,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/vector_refit.hpp"
 #include "engine/core/vector_session.hpp"
+#include "engine/json/searches.hpp"
 #include "engine/props/value_readers.hpp"
 #include "engine/vectoredit/network_commands.hpp"
 #include "engine/vectoredit/network_ops_p.hpp"
@@ -326,14 +327,9 @@ CommandResult delete_vector_points(Engine& engine, const std::vector<DeleteTarge
     auto network = vector_network_mut(d, target.id);
     if (!network) return std::unexpected(network.error());
     doc::VectorNetwork& n = **network;
-    const auto listed = [&](std::uint64_t v) {
-      return std::find(target.vertices.begin(), target.vertices.end(), v) != target.vertices.end();
-    };
     // A segment that touches a listed point goes with the point, so that
     // healing can bridge it.
-    std::vector<std::uint64_t> segments;
-    for (std::uint64_t s : target.segments)
-      if (s < n.segments.size() && !listed(n.segments[s].a) && !listed(n.segments[s].b)) segments.push_back(s);
+    const std::vector<std::uint64_t> segments = segments_clear_of(target.segments, n.segments, target.vertices);
     std::vector<Point> positions;
     for (std::uint64_t v : target.vertices)
       if (v < n.vertices.size()) positions.push_back({n.vertices[v].x, n.vertices[v].y});

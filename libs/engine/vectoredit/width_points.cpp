@@ -14,6 +14,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/json/point_json.hpp"
+#include "engine/json/searches.hpp"
 #include "engine/props/node_props.hpp"
 #include "engine/props/value_readers.hpp"
 #include "engine/vectoredit/session.hpp"
@@ -71,6 +72,21 @@ std::pair<Point, Point> place_at(const geom::Polyline& line, double d) {
   const Point dir = b - a;
   const Point n = Point{-dir.y, dir.x} / std::max(geom::length(dir), 1e-12);
   return {a + (b - a) * u, n};
+}
+
+// Of `points`, in order, the one nearest the pointer within six screen
+// points (the first of equals), by what it stands for; none when no point
+// is that near.
+template <class Ref>
+std::optional<Ref> nearest_within_reach(std::span<const OutlinePoint<Ref>> points, Point pointer, double zoom) {
+  const double radius = outline_pick_radius(zoom);
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double distance = std::hypot(points[k].at.x - pointer.x, points[k].at.y - pointer.y);
+    if (!(distance <= radius)) continue;
+    return nearest_outline_point(OutlinePick<Ref>{points[k], distance}, points.subspan(k + 1), pointer, zoom)
+        .point.ref;
+  }
+  return std::nullopt;
 }
 
 bool usable(const geom::Polyline& line) {
@@ -156,39 +172,34 @@ std::vector<WidthMark> width_probe(const doc::Document& document, NodeId id, dou
 
 std::optional<WidthHover> width_point_hit(const doc::Document& document, const VectorEditSession& session, double x,
                                           double y, double zoom) {
+  const double z = std::max(zoom, 1e-6);
   const double r = page_units(kReach, zoom);
   const Point pointer{x, y};
   const std::vector<WidthMark> marks = width_point_marks(document, session, zoom);
-  const WidthMark* nearest_end = nullptr;
-  double best = r;
-  for (const WidthMark& m : marks) {
-    const double d = std::min(geom::distance(m.right, pointer), geom::distance(m.left, pointer));
-    if (nearest_end ? d < best : d <= best) {
-      nearest_end = &m;
-      best = d;
-    }
+  // Both ends of every mark, in mark order, each standing for its mark.
+  std::vector<OutlinePoint<std::size_t>> ends;
+  ends.reserve(marks.size() * 2);
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    ends.push_back({i, marks[i].right});
+    ends.push_back({i, marks[i].left});
   }
-  if (nearest_end) {
+  if (const std::optional<std::size_t> nearest_end = nearest_within_reach<std::size_t>(ends, pointer, z)) {
+    const std::uint64_t index = marks[*nearest_end].index;
     // The side whose end is nearer over every subpath's mark of the point.
     double right = std::numeric_limits<double>::infinity();
     double left = right;
     for (const WidthMark& m : marks) {
-      if (m.index != nearest_end->index) continue;
+      if (m.index != index) continue;
       right = std::min(right, geom::distance(m.right, pointer));
       left = std::min(left, geom::distance(m.left, pointer));
     }
-    return WidthHover{WidthHover::Handle{nearest_end->index, right <= left ? HandleSide::Right : HandleSide::Left}};
+    return WidthHover{WidthHover::Handle{index, right <= left ? HandleSide::Right : HandleSide::Left}};
   }
-  const WidthMark* nearest_centre = nullptr;
-  best = r;
-  for (const WidthMark& m : marks) {
-    const double d = geom::distance(m.centre, pointer);
-    if (nearest_centre ? d < best : d <= best) {
-      nearest_centre = &m;
-      best = d;
-    }
-  }
-  if (nearest_centre) return WidthHover{WidthHover::Point{nearest_centre->index}};
+  std::vector<OutlinePoint<std::size_t>> centres;
+  centres.reserve(marks.size());
+  for (std::size_t i = 0; i < marks.size(); ++i) centres.push_back({i, marks[i].centre});
+  if (const std::optional<std::size_t> nearest_centre = nearest_within_reach<std::size_t>(centres, pointer, z))
+    return WidthHover{WidthHover::Point{marks[*nearest_centre].index}};
 
   const std::optional<StrokeGeometry> stroke = stroke_polylines(document, session.id);
   if (!stroke) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "engine/vectoredit/pointer/pointer.hpp"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -623,6 +624,46 @@ TEST(VectorPointer, WidthToolSlidesAndWidensWidthPoints) {
   // Far out the scale stops at 1,000.
   EXPECT_EQ(c.send(R"({"kind":"drag","x":925,"y":10,"to":[925,3000]})"), "");
   EXPECT_NEAR(profile()[1].scale, 1000, 1e-9);
+}
+
+// The width tool's hover picks the width point under the pointer within six
+// screen points: a point exactly that far counts, one a hair further does
+// not, and of two centres at the same distance the earlier point wins. The
+// line (900, 0)..(1000, 0) has a stroke 40 wide, so the handle ends stand 20
+// off the line, out of reach of the pointers below.
+TEST(VectorPointer, WidthHoverPicksTheNearestPointWithinSixScreenPoints) {
+  using H = WidthHover;
+  struct Case {
+    const char* what;
+    double zoom;
+    double x;
+    std::optional<H> expected;
+  };
+  const std::vector<Case> cases{
+      {"exactly 6 / zoom from the centre at t 0.5", 2, 947, H{H::Point{1}}},
+      {"a hair beyond", 2, 946.99999, std::nullopt},
+      {"at zoom 0.5 the reach is 12", 0.5, 938, H{H::Point{1}}},
+      {"halfway between the two centres the earlier wins", 1, 955, H{H::Point{1}}},
+      {"nearer the later centre", 1, 955.5, H{H::Point{2}}},
+  };
+  for (const Case& k : cases) {
+    testing::VectorCanvas c("[15]");
+    {
+      doc::Node& line = *c.tab().document.make_mut().get_node_mut(15);
+      line.stroke.mut().weight = 40;
+      line.stroke.mut().width_profile = doc::WidthProfile{{{0, 1, 0}, {0.5, 1, 0}, {0.6, 1, 0}, {1, 1, 0}}};
+    }
+    c.tab().view.zoom = k.zoom;
+    c.run("vector.edit.tool", R"({"tool":"width"})");
+    EXPECT_EQ(c.send(fmt::format(R"({{"kind":"hover","x":{},"y":0}})", k.x)), "") << k.what;
+    const std::optional<H>& hover = c.engine.overlay.width_hover;
+    if (k.expected) {
+      EXPECT_EQ(hover, k.expected) << k.what;
+    } else {
+      // Off the marks the stroke itself is under the pointer.
+      EXPECT_TRUE(hover && std::holds_alternative<H::Path>(hover->value)) << k.what;
+    }
+  }
 }
 
 // With Alt only one side of a width point changes: the side of the handle
