@@ -29,14 +29,4 @@ struct JoinRecords {
 [[nodiscard]] std::expected<SessionId, CommandError> start_join(Engine& engine, std::string_view command,
                                                                 std::string link, JoinRecords records);
 
-// The "share" and "unshare" actions of the file management command on one
-// of this computer's online files: links the record already has (or its
-// having none) answer at once; otherwise the server makes or revokes them
-// and the record and the file's sessions follow. Answers as
-// `share_state_json`; `WaitingForServer` while the server is asked.
-[[nodiscard]] std::expected<base::json::Value, CommandError> share_online_file(Engine& engine,
-                                                                               std::string_view server,
-                                                                               std::string_view file,
-                                                                               std::string_view owner, bool share);
-
 }  // namespace sketvane::engine

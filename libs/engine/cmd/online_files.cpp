@@ -266,51 +266,7 @@ CommandResult collab_recover_file(Engine& engine, const Value& args) {
   return Value(Object{{"session", Value(*id)}, {"status", Value("connecting")}});
 }
 
-std::optional<std::string> server_code(std::optional<std::string> code) {
-  CollabState state{.pending_join_code = std::move(code)};
-  take_join_code(state);
-  return std::move(state.pending_join_code);
-}
-
 }  // namespace
-
-std::expected<Value, CommandError> share_online_file(Engine& engine, std::string_view server, std::string_view file,
-                                                     std::string_view owner, bool share) {
-  const auto& list = engine.prefs.online_files;
-  const auto it = std::ranges::find_if(list, [&](const OnlineFile& r) { return r.file == file && same_server(r.server, server); });
-  if (it != list.end() && share && it->shared) return share_state_json(it->shared);
-  if (it != list.end() && !share && !it->shared) return share_state_json(std::nullopt);
-  if (it == list.end() && !share)
-    return std::unexpected(CommandError::invalid_params(
-        "collab.manageFile",
-        "the links others got aren't recorded on this computer: revoke them by id (action: links, then revoke)"));
-  std::vector<std::string> drop;
-  if (it != list.end() && it->shared && !share) {
-    drop.push_back(it->shared->edit.id);
-    if (it->shared->view) drop.push_back(it->shared->view->id);
-  }
-  auto answer = start_server_request(
-      engine, ServerRequest{ServerRequest::Share{.server = std::string(server), .file = std::string(file),
-                                                 .owner = std::string(owner), .drop = std::move(drop),
-                                                 .make_links = share}});
-  if (!answer) return std::unexpected(std::move(answer.error()));
-  const auto* shared = std::get_if<ServerAnswer::Shared>(&answer->value);
-  if (!shared) return std::unexpected(CommandError::failed(std::string(kServerAnsweredSomethingElse)));
-  if (!shared->links) {
-    if (share) return std::unexpected(CommandError::failed(std::string(kServerMadeNoLinks)));
-    record_share_links(engine, server, file, std::nullopt);
-    return share_state_json(std::nullopt);
-  }
-  const ShareLinks& made = *shared->links;
-  const Shared links{.edit = {.id = made.edit.id, .link = made.edit.link, .code = server_code(made.edit.code)},
-                     .view = std::nullopt};
-  Shared kept = links;
-  // A server that made only the edit link leaves the view link empty.
-  if (!made.view.link.empty())
-    kept.view = SharedLink{.id = made.view.id, .link = made.view.link, .code = server_code(made.view.code)};
-  record_share_links(engine, server, file, kept);
-  return share_state_json(kept);
-}
 
 void register_online_file_commands(CommandRegistry& r) {
   r.add({.id = kFiles,

@@ -236,6 +236,9 @@ TEST(OnlineFileCommands, SharingAFileAsksTheServerOnlyWhenItMust) {
       {"refused", true, recorded, false, ServerReply(std::unexpected(std::string("not the file's owner"))),
        "not the file's owner", {"E1"}},
   };
+  // The file management command's "share" and "unshare" actions run the
+  // same operation, so every case goes both ways.
+  for (const bool through_command : {false, true})
   for (const Case& c : cases) {
     ScriptedEngine s;
     if (c.recorded) {
@@ -243,8 +246,12 @@ TEST(OnlineFileCommands, SharingAFileAsksTheServerOnlyWhenItMust) {
       s.engine.prefs.online_files[0].shared = c.links;
     }
     if (c.answer) s.net->script.push_back(*c.answer);
-    auto r = share_online_file(s.engine, "wss://a.example:443", "f1", "owner-secret-1", c.share);
-    EXPECT_EQ(r ? json::to_string(*r) : r.error().to_string(), c.result) << c.what;
+    auto r = through_command
+                 ? s.run("collab.manageFile", std::string(R"({"file": "f1", "server": "wss://a.example:443", )") +
+                                                  R"("owner": "owner-secret-1", "action": ")" +
+                                                  (c.share ? "share" : "unshare") + "\"}")
+                 : share_online_file(s.engine, "wss://a.example:443", "f1", "owner-secret-1", c.share);
+    EXPECT_EQ(r ? json::to_string(*r) : r.error().to_string(), c.result) << c.what << (through_command ? " (command)" : "");
     ASSERT_EQ(s.net->asked.size(), c.answer ? 1u : 0u) << c.what;
     if (!c.answer) continue;
     const auto& asked = std::get<ServerRequest::Share>(s.net->asked[0].value);

@@ -122,6 +122,15 @@ std::optional<ServerRequest::Share> share_links_request(const Engine& engine, st
 // The links the server made (none when none were asked for).
 [[nodiscard]] std::expected<std::optional<Shared>, CommandError> run_links_request(Engine& engine,
                                                                                    ServerRequest::Share request);
+// The "share" and "unshare" actions of the file management command on one
+// of this computer's online files: links the record already has (or its
+// having none) answer at once; otherwise the server makes or revokes them
+// and the record and the file's sessions follow. Answers as
+// `share_state_json`; `WaitingForServer` while the server is asked.
+[[nodiscard]] std::expected<base::json::Value, CommandError> share_online_file(Engine& engine,
+                                                                               const std::string& server,
+                                                                               const std::string& file,
+                                                                               const std::string& owner, bool share);
 // The ids of the share's edit link and, when there is one, its view link.
 std::vector<std::string> share_link_ids(const ShareState& share);
 // The links as the session and the online-file records keep them: a join

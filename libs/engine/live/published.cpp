@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/utf8.hpp"
-#include "engine/collab/join_codes.hpp"
+#include "engine/collab/collab_ops.hpp"
 #include "engine/core/services.hpp"
 #include "engine/live/live.hpp"
 #include "engine/online/online_files.hpp"
@@ -51,11 +51,9 @@ void apply_published(Engine& engine, LiveSession& s, PublishReply reply) {
 
 Shared shared_links(const ShareLinks& links) {
   const auto link = [](const ShareLinks::Link& l) {
-    std::optional<std::string> code;
-    if (l.code)
-      if (auto normal = normalize_join_code(*l.code); normal && normal->size() == kServerJoinCodeLength)
-        code = std::move(*normal);
-    return SharedLink{.id = l.id, .link = l.link, .code = std::move(code)};
+    CollabState kept{.pending_join_code = l.code};
+    take_join_code(kept);
+    return SharedLink{.id = l.id, .link = l.link, .code = std::move(kept.pending_join_code)};
   };
   Shared out{.edit = link(links.edit), .view = std::nullopt};
   if (!links.view.link.empty()) out.view = link(links.view);

@@ -99,34 +99,6 @@ std::expected<AskReply, CommandError> manage_request(Engine& engine, std::string
   return std::move(asked->reply);
 }
 
-// The "share" and "unshare" actions on a recorded file.
-CommandResult share_online_file(Engine& engine, const std::string& server, const std::string& file,
-                                const std::string& owner, bool share) {
-  const OnlineFile* record = nullptr;
-  for (const OnlineFile& r : engine.prefs.online_files)
-    if (r.file == file && same_server(r.server, server)) {
-      record = &r;
-      break;
-    }
-  if (share && record && record->shared) return share_state_json(record->shared);
-  if (!share && record && !record->shared) return share_state_json(std::nullopt);
-  if (!share && !record)
-    return std::unexpected(CommandError::invalid_params(
-        kManage,
-        "the links others got aren't recorded on this computer: revoke them by id (action: links, then revoke)"));
-  std::vector<std::string> ids;
-  if (!share && record && record->shared) {
-    ids.push_back(record->shared->edit.id);
-    if (record->shared->view) ids.push_back(record->shared->view->id);
-  }
-  auto links = run_links_request(
-      engine, ServerRequest::Share{.server = server, .file = file, .owner = owner, .drop = std::move(ids), .make_links = share});
-  if (!links) return std::unexpected(std::move(links.error()));
-  if (!*links && share) return std::unexpected(CommandError::failed(std::string(kServerMadeNoLinks)));
-  record_share_links(engine, server, file, *links);
-  return share_state_json(*links);
-}
-
 std::expected<std::string, CommandError> required_trimmed(std::string_view command, const Value& args,
                                                           std::string_view key) {
   auto text = arg_str_required(command, args, key);
@@ -160,6 +132,33 @@ std::expected<std::optional<Shared>, CommandError> run_links_request(Engine& eng
   if (!shared) return std::unexpected(CommandError::failed(std::string(kServerAnsweredSomethingElse)));
   if (!shared->links) return std::optional<Shared>();
   return std::optional<Shared>(shared_links(*shared->links));
+}
+
+CommandResult share_online_file(Engine& engine, const std::string& server, const std::string& file,
+                                const std::string& owner, bool share) {
+  const OnlineFile* record = nullptr;
+  for (const OnlineFile& r : engine.prefs.online_files)
+    if (r.file == file && same_server(r.server, server)) {
+      record = &r;
+      break;
+    }
+  if (share && record && record->shared) return share_state_json(record->shared);
+  if (!share && record && !record->shared) return share_state_json(std::nullopt);
+  if (!share && !record)
+    return std::unexpected(CommandError::invalid_params(
+        kManage,
+        "the links others got aren't recorded on this computer: revoke them by id (action: links, then revoke)"));
+  std::vector<std::string> ids;
+  if (!share && record && record->shared) {
+    ids.push_back(record->shared->edit.id);
+    if (record->shared->view) ids.push_back(record->shared->view->id);
+  }
+  auto links = run_links_request(
+      engine, ServerRequest::Share{.server = server, .file = file, .owner = owner, .drop = std::move(ids), .make_links = share});
+  if (!links) return std::unexpected(std::move(links.error()));
+  if (!*links && share) return std::unexpected(CommandError::failed(std::string(kServerMadeNoLinks)));
+  record_share_links(engine, server, file, *links);
+  return share_state_json(*links);
 }
 
 std::vector<std::string> share_link_ids(const ShareState& share) {
