@@ -9,6 +9,7 @@
 #include "base/json/value.hpp"
 #include "base/utf8.hpp"
 #include "engine/cmd/collab_p.hpp"
+#include "engine/collab/join_codes.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/collab/collab_ops.hpp"
 #include "engine/core/args.hpp"
@@ -36,7 +37,7 @@ constexpr std::string_view kRecoverFile = "collab.recoverFile";
 // What a server says when it can't read a request it is too old for.
 constexpr std::string_view kUnreadable = "couldn't be read";
 
-Value or_null(const std::optional<std::string>& code) { return code ? Value(join_code_display(*code)) : Value(); }
+Value or_null(const std::optional<std::string>& code) { return code ? Value(format_join_code(*code)) : Value(); }
 
 // The index of the tab that shows the session's document.
 std::optional<std::size_t> session_tab(const Engine& engine, const LiveSession& session) {

@@ -128,6 +128,8 @@ TEST(JoinCodeDisplay, GroupsByTheCodesLength) {
   };
   const std::vector<Case> cases = {
       {"ABCDEFGH1", "ABC-DEF-GH1"},
+      {"K7M2QX9TD", "K7M-2QX-9TD"},
+      {"ABCDEFGHJKMNPQRSTVWX", "ABCDE-FGHJK-MNPQR-STVWX"},
       {"0123456789ABCDEFGHJK", "01234-56789-ABCDE-FGHJK"},
       {"ABCDEFG", "ABCDE-FG"},
       {"AB", "AB"},

@@ -95,9 +95,6 @@ void apply_session_event(Engine& engine, SessionId id, NetEvent event);
 base::json::Value live_status(const Engine& engine);
 base::json::Value live_status_json(const Engine& engine, const LiveSession& session);
 base::json::Value host_info_json(const collab::HostInfo& info);
-// A join code as people read it: groups of three for a 9-character code,
-// of five otherwise, joined with "-".
-std::string join_code_display(std::string_view code);
 
 // ---- hosting and joining ------------------------------------------------------
 

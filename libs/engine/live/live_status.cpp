@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "engine/json/live_session_json.hpp"
+#include "engine/collab/join_codes.hpp"
 #include "engine/live/live.hpp"
 
 namespace sketvane::engine {
@@ -65,7 +66,7 @@ Value reason_of(const LiveSession& s) { return s.status.kind == Kind::Failed ? V
 
 Value share_value(const ShareState& share) {
   const std::optional<Shared>& links = share.links;
-  auto code = [](const std::optional<std::string>& c) { return c ? Value(join_code_display(*c)) : Value(); };
+  auto code = [](const std::optional<std::string>& c) { return c ? Value(format_join_code(*c)) : Value(); };
   const SharedLink* view = links && links->view ? &*links->view : nullptr;
   return Value(Object{{"access", Value(access_name(share.access))},
                       {"editCode", links ? code(links->edit.code) : Value()},
@@ -82,7 +83,7 @@ Value code_of(const LiveSession& s) {
   const std::optional<std::string>* code = nullptr;
   if (s.share->access == collab::Access::Edit) code = &links.edit.code;
   else if (links.view) code = &links.view->code;
-  return code && *code ? Value(join_code_display(**code)) : Value();
+  return code && *code ? Value(format_join_code(**code)) : Value();
 }
 
 bool read_only(const Engine& engine, const LiveSession& s) {
@@ -94,16 +95,6 @@ bool read_only(const Engine& engine, const LiveSession& s) {
 }
 
 }  // namespace
-
-std::string join_code_display(std::string_view code) {
-  const std::size_t group = code.size() == 9 ? 3 : 5;
-  std::string out;
-  for (std::size_t i = 0; i < code.size(); i += group) {
-    if (i) out += '-';
-    out += code.substr(i, group);
-  }
-  return out;
-}
 
 Value host_info_json(const collab::HostInfo& info) {
   Value idle;

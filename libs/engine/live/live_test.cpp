@@ -254,13 +254,6 @@ TEST(LiveStatus, ReadOnlyFollowsTheLowerSessionAndStatusesShowTheirData) {
 }
 
 TEST(LiveStatus, CodesHostingAndShares) {
-  struct Code {
-    std::string stored;
-    std::string shown;
-  };
-  for (const Code& c : {Code{"K7M2QX9TD", "K7M-2QX-9TD"}, Code{"ABCDEFGHJKMNPQRSTVWX", "ABCDE-FGHJK-MNPQR-STVWX"},
-                        Code{"ABCDEFG", "ABCDE-FG"}})
-    EXPECT_EQ(join_code_display(c.stored), c.shown);
   for (auto [secs, days] : {std::pair<std::uint64_t, Value>{0, Value()}, {129600, Value::f64_or_null(1.5)},
                             {100000, Value::f64_or_null(1.16)}}) {
     collab::HostInfo info;
@@ -280,6 +273,11 @@ TEST(LiveStatus, CodesHostingAndShares) {
   EXPECT_EQ(*status.find("share")->find("editCode"), Value("K7M-2QX-9TD"));
   e.live.sessions[1].share->access = collab::Access::Edit;
   EXPECT_EQ(*live_status(e).find("code"), Value("K7M-2QX-9TD"));
+  // A local-network code reads in groups of five, in the share and the code.
+  e.live.sessions[1].share->links->edit.code = "ABCDEFGHJKMNPQRSTVWX";
+  status = live_status(e);
+  EXPECT_EQ(*status.find("code"), Value("ABCDE-FGHJK-MNPQR-STVWX"));
+  EXPECT_EQ(*status.find("share")->find("editCode"), Value("ABCDE-FGHJK-MNPQR-STVWX"));
 }
 
 TEST(LiveEvents, NoticesNameTheFileWhenTheUserLooksElsewhere) {

@@ -1,6 +1,7 @@
 #include "ui/live/live_inspect.hpp"
 
 #include "engine/live/live.hpp"
+#include "engine/collab/join_codes.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/online/publish_dialog.hpp"
 
@@ -26,7 +27,7 @@ json::Value share_code(const engine::LiveSession& s) {
     code = &links.edit.code;
   }
   if (!code || !*code || (*code)->empty()) return json::Value();
-  return json::Value(engine::join_code_display(**code));
+  return json::Value(engine::format_join_code(**code));
 }
 
 json::Value share_json(const engine::LiveSession& s) {
