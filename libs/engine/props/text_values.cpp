@@ -18,17 +18,6 @@ constexpr std::string_view kFeaturesHelp = R"(features: {tag: bool}, e.g. {"liga
 constexpr std::string_view kVariationsHelp = R"(variations: {axis: number}, e.g. {"wght": 550, "wdth": 85})";
 constexpr double kMaxAxisValue = 1'000'000;
 
-// The number before a trailing run of "%" signs, when the trimmed text ends
-// with one; none when it does not, and a failure when the rest is no number.
-std::optional<std::optional<double>> percent_of(std::string_view text) {
-  std::string_view t = base::utf8::trim_white_space(text);
-  if (t.empty() || t.back() != '%') return std::nullopt;
-  while (!t.empty() && t.back() == '%') t.remove_suffix(1);
-  const auto n = doc::parse_decimal_number(base::utf8::trim_white_space(t));
-  if (!n || !std::isfinite(*n)) return std::optional<double>{};
-  return n;
-}
-
 }  // namespace
 
 bool is_opentype_tag(std::string_view tag) {
@@ -85,39 +74,6 @@ std::expected<std::vector<AxisSetting>, CommandError> parse_font_variations(std:
     out.push_back(std::move(a));
   }
   return out;
-}
-
-std::optional<doc::LineHeight> parse_line_height(const json::Value& value) {
-  if (value.is_string()) {
-    if (is_auto_keyword(value.as_string())) return doc::LineHeight{doc::LineHeight::Auto{}};
-    if (auto p = percent_of(value.as_string())) {
-      if (!*p) return std::nullopt;
-      return doc::LineHeight{doc::LineHeight::Percent{**p}};
-    }
-  }
-  if (value.is_object()) {
-    auto read = line_height_from_value_in_engine(value);
-    if (!read) return std::nullopt;
-    return *read;
-  }
-  if (const auto n = value_as_number(value)) return doc::LineHeight{doc::LineHeight::Pixels{*n}};
-  return std::nullopt;
-}
-
-std::optional<doc::LetterSpacing> parse_letter_spacing(const json::Value& value) {
-  if (value.is_string()) {
-    if (auto p = percent_of(value.as_string())) {
-      if (!*p) return std::nullopt;
-      return doc::LetterSpacing{doc::LetterSpacing::Percent{**p}};
-    }
-  }
-  if (value.is_object()) {
-    auto read = letter_spacing_from_value_in_engine(value);
-    if (!read) return std::nullopt;
-    return *read;
-  }
-  if (const auto n = value_as_number(value)) return doc::LetterSpacing{doc::LetterSpacing::Pixels{*n}};
-  return std::nullopt;
 }
 
 }  // namespace sketvane::engine::props

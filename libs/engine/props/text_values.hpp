@@ -15,6 +15,7 @@
 #include "base/json/value.hpp"
 #include "doc/text/text.hpp"
 #include "engine/core/core_types.hpp"
+#include "engine/support/command_helpers.hpp"
 
 namespace sketvane::engine::props {
 
@@ -48,11 +49,10 @@ bool is_opentype_tag(std::string_view tag);
 [[nodiscard]] std::expected<std::vector<AxisSetting>, CommandError> parse_font_variations(
     std::string_view command_id, const json::Value& value);
 
-// "auto" (exactly four letters, any case), "150%" (percent), {unit, value},
-// or a number or "24px" (pixels); none otherwise.
-std::optional<doc::LineHeight> parse_line_height(const json::Value& value);
-// "2%" (percent), {unit, value}, or a number or "1.5px" (pixels).
-std::optional<doc::LetterSpacing> parse_letter_spacing(const json::Value& value);
+// How a command reads a line height or letter spacing
+// (engine/support/command_helpers.hpp).
+using engine::parse_letter_spacing;
+using engine::parse_line_height;
 
 // The band name of a weight and its italic form (doc/text/text.hpp).
 using doc::italic_style_name;

@@ -1,6 +1,7 @@
 #include "engine/support/command_helpers.hpp"
 
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <system_error>
 
@@ -9,10 +10,24 @@
 #include "base/bounded_read.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/search.hpp"
+#include "doc/values/value_text.hpp"
+#include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/style_args.hpp"
 
 namespace sketvane::engine {
 namespace {
+
+// The number before a trailing run of "%" signs, when the trimmed text ends
+// with one; none when it does not, and a failure when the rest is no number.
+std::optional<std::optional<double>> percent_of(std::string_view text) {
+  std::string_view t = base::utf8::trim_white_space(text);
+  if (t.empty() || t.back() != '%') return std::nullopt;
+  while (!t.empty() && t.back() == '%') t.remove_suffix(1);
+  const auto n = doc::parse_decimal_number(base::utf8::trim_white_space(t));
+  if (!n || !std::isfinite(*n)) return std::optional<double>{};
+  return n;
+}
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -94,6 +109,39 @@ std::string setting_not_json(const base::json::Error& error) {
 }
 
 bool is_auto_keyword(std::string_view text) { return equal_nocase(text, "auto"); }
+
+std::optional<doc::LineHeight> parse_line_height(const base::json::Value& value) {
+  if (value.is_string()) {
+    if (is_auto_keyword(value.as_string())) return doc::LineHeight{doc::LineHeight::Auto{}};
+    if (auto p = percent_of(value.as_string())) {
+      if (!*p) return std::nullopt;
+      return doc::LineHeight{doc::LineHeight::Percent{**p}};
+    }
+  }
+  if (value.is_object()) {
+    auto read = line_height_from_value_in_engine(value);
+    if (!read) return std::nullopt;
+    return *read;
+  }
+  if (const auto n = value_as_number(value)) return doc::LineHeight{doc::LineHeight::Pixels{*n}};
+  return std::nullopt;
+}
+
+std::optional<doc::LetterSpacing> parse_letter_spacing(const base::json::Value& value) {
+  if (value.is_string()) {
+    if (auto p = percent_of(value.as_string())) {
+      if (!*p) return std::nullopt;
+      return doc::LetterSpacing{doc::LetterSpacing::Percent{**p}};
+    }
+  }
+  if (value.is_object()) {
+    auto read = letter_spacing_from_value_in_engine(value);
+    if (!read) return std::nullopt;
+    return *read;
+  }
+  if (const auto n = value_as_number(value)) return doc::LetterSpacing{doc::LetterSpacing::Pixels{*n}};
+  return std::nullopt;
+}
 
 std::optional<doc::DevStatus> parse_dev_status(std::string_view text) {
   if (equal_nocase(text, "none")) return doc::DevStatus::None;

@@ -15,6 +15,7 @@
 
 #include "base/json/error.hpp"
 #include "base/json/value.hpp"
+#include "doc/text/text.hpp"
 #include "doc/tree/node.hpp"
 #include "doc/values/comment.hpp"
 #include "engine/core/core_types.hpp"
@@ -56,6 +57,13 @@ std::string setting_not_json(const base::json::Error& error);
 
 // Exactly "auto" in any ASCII letter case; no trimming.
 bool is_auto_keyword(std::string_view text);
+// "auto" (exactly four letters, any case), a text whose trimmed form ends
+// in "%" (the decimal number before the signs, in percent), {unit, value},
+// or a number or "24px" (pixels); none otherwise, "x%" included.
+std::optional<doc::LineHeight> parse_line_height(const base::json::Value& value);
+// As a line height without "auto": "2%" (percent), {unit, value}, or a
+// number or "1.5px" (pixels).
+std::optional<doc::LetterSpacing> parse_letter_spacing(const base::json::Value& value);
 // "none", "readyForDev" or "completed" in any ASCII letter case.
 std::optional<doc::DevStatus> parse_dev_status(std::string_view text);
 // False only when `given`, trimmed of white space, equals `digest` ignoring

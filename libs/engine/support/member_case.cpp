@@ -6,8 +6,6 @@
 
 #include "base/utf8.hpp"
 #include "doc/text/text_json.hpp"
-#include "engine/core/args.hpp"
-#include "engine/core/style_args.hpp"
 #include "engine/support/command_helpers.hpp"
 #include "engine/support/support.hpp"
 
@@ -84,46 +82,6 @@ json::Value convert_keys(const json::Value& root, KeyRule rule, bool (*protects)
 bool type_or_kind(std::string_view key) { return key == "type" || key == "kind"; }
 bool no_key(std::string_view) { return false; }
 std::string snake_rule(std::string_view key) { return snake_case_key(key); }
-
-// "150%" (any number of trailing "%") -> 150.
-std::optional<double> percent_text(std::string_view text) {
-  if (!text.ends_with('%')) return std::nullopt;
-  while (text.ends_with('%')) text.remove_suffix(1);
-  return value_as_number(json::Value(text));
-}
-
-std::optional<doc::LineHeight> parse_line_height(const json::Value& v) {
-  if (v.is_object()) {
-    auto read = line_height_from_value_in_engine(v);
-    if (!read) return std::nullopt;
-    return *read;
-  }
-  if (v.is_string() && is_auto_keyword(v.as_string())) return doc::LineHeight{doc::LineHeight::Auto{}};
-  if (v.is_string() && v.as_string().ends_with('%')) {
-    auto p = percent_text(v.as_string());
-    if (!p) return std::nullopt;
-    return doc::LineHeight{doc::LineHeight::Percent{*p}};
-  }
-  auto px = value_as_number(v);
-  if (!px) return std::nullopt;
-  return doc::LineHeight{doc::LineHeight::Pixels{*px}};
-}
-
-std::optional<doc::LetterSpacing> parse_letter_spacing(const json::Value& v) {
-  if (v.is_object()) {
-    auto read = letter_spacing_from_value_in_engine(v);
-    if (!read) return std::nullopt;
-    return *read;
-  }
-  if (v.is_string() && v.as_string().ends_with('%')) {
-    auto p = percent_text(v.as_string());
-    if (!p) return std::nullopt;
-    return doc::LetterSpacing{doc::LetterSpacing::Percent{*p}};
-  }
-  auto px = value_as_number(v);
-  if (!px) return std::nullopt;
-  return doc::LetterSpacing{doc::LetterSpacing::Pixels{*px}};
-}
 
 template <class T>
 json::Value canonical_or_same(const std::optional<T>& read, const json::Value& value) {

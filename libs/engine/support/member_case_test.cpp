@@ -102,6 +102,11 @@ TEST(MemberCase, StyleValueEntry) {
       {"lineHeight", json::Value("12px"), "line_height", canonical(doc::LineHeight{doc::LineHeight::Pixels{12}})},
       {"lineHeight", obj, "line_height", obj},
       {"lineHeight", json::Value("tall"), "line_height", json::Value("tall")},
+      // Read as the text layers' line height setter reads it: the percent
+      // text trimmed, and only a plain decimal number before the signs.
+      {"lineHeight", json::Value(" 120 % "), "line_height", canonical(doc::LineHeight{doc::LineHeight::Percent{120}})},
+      {"lineHeight", json::Value("24px%"), "line_height", json::Value("24px%")},
+      {"letterSpacing", json::Value("1e999%"), "letter_spacing", json::Value("1e999%")},
       {"letterSpacing", json::Value("wide"), "letter_spacing", json::Value("wide")},
       {"letterSpacing", json::Value("5%%"), "letter_spacing",
        canonical(doc::LetterSpacing{doc::LetterSpacing::Percent{5}})},
