@@ -373,8 +373,6 @@ ChangeKind entry_change(const doc::Document& base, const RecordOp& op) {
   return ChangeKind::Changed;
 }
 
-constexpr std::array<std::string_view, 3> kChangeWords{"Added", "Removed", "Changed"};
-
 std::string layer_name(const BranchSides& sides, NodeId id) {
   return branch_layer_label(*sides.main, *sides.branch, *sides.base, id);
 }
@@ -443,7 +441,7 @@ ReviewSide side_report(const doc::Document& base, const doc::Document& side, std
 std::string entry_side_word(const doc::Document& base, std::span<const RecordOp> ops,
                             std::span<const std::uint64_t> indices) {
   if (indices.empty()) return "unchanged";
-  return std::string(kChangeWords[static_cast<std::size_t>(entry_change(base, ops[indices.back()]))]);
+  return std::string(review_change_word(entry_change(base, ops[indices.back()])));
 }
 
 BranchConflict conflict_record(const ChangeConflict& c, const BranchChanges& changes, const BranchSides& sides) {

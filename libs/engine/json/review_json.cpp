@@ -15,7 +15,7 @@ namespace {
 j::Value layer_changes_value(const std::vector<LayerChange>& changes) {
   return layer_changes_to_value(changes);
 }
-j::Value change_kind_value(const ChangeKind& kind) { return change_kind_to_value(kind); }
+j::Value review_change_value(const ChangeKind& kind) { return j::Value(review_change_word(kind)); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ constexpr auto json_describe(j::Tag<ReadyForDevItem>) {
 constexpr auto json_describe(j::Tag<DocumentChange>) {
   using D = DocumentChange;
   return j::record<D>("DocumentChange", j::field("what", &D::what),
-                      j::field("change", &D::change).with_codec<ShownBy<ChangeKind, &change_kind_value>>());
+                      j::field("change", &D::change).with_codec<ShownBy<ChangeKind, &review_change_value>>());
 }
 
 constexpr auto json_describe(j::Tag<ReviewSide>) {
@@ -71,6 +71,15 @@ constexpr auto json_describe(j::Tag<BranchConflict>) {
                       j::field("name", &C::name), j::field("property", &C::property),
                       j::field("branch", &C::branch), j::field("main", &C::main),
                       j::field("deletedBy", &C::deleted_by).omit_if_none());
+}
+
+std::string_view review_change_word(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::Added: return "Added";
+    case ChangeKind::Removed: return "Removed";
+    case ChangeKind::Changed: break;
+  }
+  return "Changed";
 }
 
 j::Value inspect_section_to_value(const InspectSection& section) {

@@ -104,8 +104,12 @@ base::json::Value inspect_asset_to_value(const InspectAsset& asset);
 base::json::Value ready_for_dev_item_to_value(const ReadyForDevItem& item);
 // "active", "merged" or "archived".
 base::json::Value branch_status_to_value(BranchState state);
+// How a review names a change to a file's own entries and fields, in a
+// document change and in a conflict over an entry: "Added", "Removed" or
+// "Changed". Layer changes keep their own lower-case names.
+std::string_view review_change_word(ChangeKind kind);
 // {"layers", "document", "truncated"}, all written; a document change is
-// {"what", "change"}, the change "added", "removed" or "changed".
+// {"what", "change"}, the change a `review_change_word`.
 base::json::Value review_side_to_value(const ReviewSide& side);
 // {"key", "id"?, "name", "property", "branch", "main", "deletedBy"?}.
 base::json::Value branch_conflict_to_value(const BranchConflict& conflict);

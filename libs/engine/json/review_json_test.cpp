@@ -73,13 +73,13 @@ TEST(ReviewJson, Goldens) {
          s.truncated = true;
          return review_side_to_value(s);
        },
-       R"({"document":[{"change":"changed","what":"document colors"}],)"
+       R"({"document":[{"change":"Changed","what":"document colors"}],)"
        R"("layers":[{"change":"added","depth":0,"id":3,"layers":0,"name":"Card","type":"FRAME"}],"truncated":true})"},
       {"document change removed",
        [] {
          return review_side_to_value(ReviewSide{.document = {DocumentChange{"styles", ChangeKind::Removed}}});
        },
-       R"({"document":[{"change":"removed","what":"styles"}],"layers":[],"truncated":false})"},
+       R"({"document":[{"change":"Removed","what":"styles"}],"layers":[],"truncated":false})"},
       {"document-level conflict that is not a deletion",
        [] {
          return branch_conflict_to_value(BranchConflict{.key = "doc:styles",

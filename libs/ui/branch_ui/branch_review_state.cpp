@@ -27,10 +27,19 @@ std::optional<std::uint64_t> u64_of(const json::Value& object, std::string_view 
   return v->as_u64();
 }
 
+// A layer change's kind: "added", "removed" or "changed".
 std::optional<ChangeKind> kind_of(std::string_view word) {
   if (word == "added") return ChangeKind::Added;
   if (word == "removed") return ChangeKind::Removed;
   if (word == "changed") return ChangeKind::Changed;
+  return std::nullopt;
+}
+
+// A change to the file's own entries and fields is named by the word the
+// review shows: "Added", "Removed" or "Changed".
+std::optional<ChangeKind> document_kind_of(std::string_view word) {
+  for (const ChangeKind kind : {ChangeKind::Added, ChangeKind::Removed, ChangeKind::Changed})
+    if (word == change_kind_word(kind)) return kind;
   return std::nullopt;
 }
 
@@ -59,7 +68,7 @@ std::expected<SideChanges, std::string> read_side(const json::Value* side) {
   if (const json::Value* document = side->find("document"); document && document->is_array()) {
     for (const json::Value& d : document->as_array()) {
       out.document.push_back(
-          {text_of(d, "what"), kind_of(text_of(d, "change")).value_or(ChangeKind::Changed)});
+          {text_of(d, "what"), document_kind_of(text_of(d, "change")).value_or(ChangeKind::Changed)});
     }
   }
   const json::Value* truncated = side->find("truncated");

@@ -80,6 +80,28 @@ TEST(ReviewWords, EveryEngineWordHasOneLabel) {
   }
 }
 
+TEST(ReviewAnswer, ChangeKindsAreReadInTheWordsEachListUses) {
+  // Layer changes name their kind in lower case; changes to the file's own
+  // entries and fields by the word the review shows.
+  const auto answer = base::json::parse(R"({"id": "b", "name": "Idea", "state": "active", "conflicts": [],
+      "branch": {"truncated": false, "document": [{"what": "Style “A”", "change": "Added"},
+          {"what": "Style “B”", "change": "Removed"}, {"what": "Name", "change": "Changed"}],
+        "layers": [{"id": 4, "name": "R", "change": "added"}, {"id": 5, "name": "S", "change": "removed"}]},
+      "main": {"truncated": false, "document": [], "layers": [{"id": 6, "name": "T", "change": "changed"}]}})");
+  ASSERT_TRUE(answer);
+  const auto review = read_branch_review(*answer);
+  ASSERT_TRUE(review) << review.error();
+  EXPECT_EQ(review->branch.document,
+            (std::vector<ReviewDocumentChange>{{"Style “A”", ChangeKind::Added},
+                                               {"Style “B”", ChangeKind::Removed},
+                                               {"Name", ChangeKind::Changed}}));
+  ASSERT_EQ(review->branch.layers.size(), 2u);
+  EXPECT_EQ(review->branch.layers[0].kind, ChangeKind::Added);
+  EXPECT_EQ(review->branch.layers[1].kind, ChangeKind::Removed);
+  ASSERT_EQ(review->main.layers.size(), 1u);
+  EXPECT_EQ(review->main.layers[0].kind, ChangeKind::Changed);
+}
+
 TEST(ReviewPicks, ResolutionsInKeyOrderAndPicksOfVanishedConflictsDropped) {
   EXPECT_EQ(base::json::to_string(resolutions_json({})), "{}");
   Picks picks{{"b/name", ConflictSide::Main}, {"a/x", ConflictSide::Branch}, {"gone", ConflictSide::Branch}};
@@ -241,6 +263,18 @@ TEST_F(ReviewScene, AnEditInTheBranchRecomputesAndDropsPicksWhoseConflictVanishe
   ASSERT_TRUE(update());
   EXPECT_TRUE(review().conflicts.empty());
   EXPECT_TRUE(state().picks.empty());
+}
+
+TEST_F(ReviewScene, AStyleMadeOnTheBranchIsListedAsAdded) {
+  app->engine.active = 1;
+  ASSERT_TRUE(app->run_command("style.create", *base::json::parse(R"({"type": "paint", "name": "Brand",
+      "value": [{"type": "solid", "color": "#FF0000"}]})")))
+      << app->last_error.value_or("");
+  app->engine.active = 0;
+  open();
+  ASSERT_TRUE(update());
+  EXPECT_EQ(review().branch.document, (std::vector<ReviewDocumentChange>{{"Style “Brand”", ChangeKind::Added}}));
+  EXPECT_TRUE(review().main.document.empty());
 }
 
 TEST_F(ReviewScene, MergingSendsThePicksAndClosesOnlyOnSuccess) {
