@@ -311,6 +311,26 @@ TEST_F(SvgProgram, APatternFillInAClippingFrameDrawsItsTiles) {
   EXPECT_GE(ink_agreement(*ours, *theirs), 0.98);
 }
 
+// A layer's name and its text reach the SVG escaped, "&" once, the
+// apostrophe as it is, and a control character XML cannot hold left out:
+// rsvg-convert reads the file.
+TEST_F(SvgProgram, NamesAndTextAreEscapedOnceAndTheFileStaysReadable) {
+  if (std::system("rsvg-convert --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  std::ofstream(path("escaped.jsonl"), std::ios::binary)
+      << R"({"command": "node.create", "params": {"type": "text", "x": 0, "y": 0, "name": "Tom & \"Jerry\" <1>", )"
+         R"("props": {"characters": "Tom &amp; Jerry's <\"best\">\u0001"}}})" "\n"
+         R"({"command": "file.export", "params": {"ids": [2], "format": "svg", "path": "escaped.svg", )"
+         R"("svgOutlineText": false, "svgIdAttribute": true}})" "\n";
+  const auto done = run({"run", "escaped.jsonl"});
+  ASSERT_EQ(done.status, 0) << done.err << done.out;
+  const std::string svg = testing::read_file(path("escaped.svg"));
+  EXPECT_NE(svg.find(R"(<g id="Tom_&amp;_&quot;Jerry&quot;_&lt;1&gt;">)"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(R"(>Tom &amp;amp; Jerry's &lt;&quot;best&quot;&gt;</tspan>)"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find('\x01'), std::string::npos);
+  EXPECT_EQ(std::system(("rsvg-convert -o '" + path("escaped.png") + "' '" + path("escaped.svg") + "' > /dev/null 2>&1").c_str()),
+            0);
+}
+
 // The share of pixels whose colour, over white, differs by more than 48
 // in a channel between two pictures of the same size.
 double colour_mismatch(const std::string& a_png, const std::string& b_png) {

@@ -241,6 +241,19 @@ std::string to_lower(std::string_view s) {
   return map_case(s, [](icu::UnicodeString& u) { u.toLower(icu::Locale::getRoot()); });
 }
 
+std::string replace_char(std::string_view text, char character, std::string_view replacement) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == character) {
+      out += replacement;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string_view lossy(std::string_view s, std::string& scratch) {
   const std::size_t good = valid_up_to(s);
   if (good == s.size()) return s;

@@ -68,6 +68,13 @@ bool is_uppercase(char32_t cp);     // Uppercase
 // The text without the Unicode white space at either end.
 std::string_view trim_white_space(std::string_view s);
 
+// A new text with every `character` replaced by `replacement`, scanning
+// from the start; everything else copied. The character is ASCII, so it
+// never matches a byte inside a longer character, and a replacement is
+// never looked at again: escaping "&" first and then "<" leaves "&lt;"
+// whole.
+std::string replace_char(std::string_view text, char character, std::string_view replacement);
+
 // Full, locale-independent case mapping ("ß" upper-cases to "SS"; a final
 // sigma lower-cases to "ς"). Malformed bytes become U+FFFD.
 std::string to_upper(std::string_view s);

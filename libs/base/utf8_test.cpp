@@ -169,5 +169,22 @@ TEST(Utf8, TrimWhiteSpaceTakesUnicodeSpaceFromBothEnds) {
   for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
 }
 
+TEST(Utf8, ReplaceCharScansOnceAndLeavesOtherCharactersWhole) {
+  struct Case {
+    std::string_view in;
+    char character;
+    std::string_view replacement;
+    std::string_view out;
+  };
+  const Case cases[] = {
+      {"plain", '&', "&amp;", "plain"},
+      {"a&&b", '&', "&amp;", "a&amp;&amp;b"},  // a replacement is not scanned again
+      {"\u00e9<\u4e2d<", '<', "&lt;", "\u00e9&lt;\u4e2d&lt;"},
+      {"x\ny", '\n', "", "xy"},
+      {"", '&', "&amp;", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(replace_char(c.in, c.character, c.replacement), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace sketvane::base::utf8

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "base/utf8.hpp"
 #include "doc/paint/effect.hpp"
 #include "doc/text/text.hpp"
 #include "doc/tree/document.hpp"
@@ -197,7 +198,8 @@ void write_css_rule(MarkupWriter& writer, std::string_view path, std::string_vie
 std::string class_name(std::string_view name, std::vector<std::string>& used);
 std::string snake_case_ident(std::string_view name);
 std::string data_attribute_name(std::string_view name);
-std::string replace_char(std::string_view text, char character, std::string_view replacement);
+// The code writers and the SVG exporter escape with the one replace_char.
+using base::utf8::replace_char;
 
 // The HTML of a layer tree: its markup, then a <style> element with the
 // ":root" block of the variables used and one rule per element.

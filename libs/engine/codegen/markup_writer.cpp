@@ -355,19 +355,6 @@ std::string data_attribute_name(std::string_view name) {
   return "data-" + class_name(name, used);
 }
 
-std::string replace_char(std::string_view text, char character, std::string_view replacement) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == character) {
-      out += replacement;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string html_code(const doc::Document& document, NodeId id) {
   MarkupWriter w;
   w.context = MarkupContext{.document = &document, .root = id, .model = nullptr, .base_depth = 0};

@@ -91,38 +91,43 @@ std::string svg_path_data(const geom::BezierPath& path) {
   return out;
 }
 
-std::string xml_escape(std::string_view text) {
+namespace {
+
+// The characters XML 1.0 cannot hold would make the file unreadable, so
+// they go before the escaping: broken UTF-8 becomes U+FFFD, the two
+// non-characters U+FFFE/U+FFFF and the control characters other than tab,
+// line feed and carriage return are dropped.
+std::string xml_storable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const char ch = text[i];
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x80) {
-      // Characters XML cannot hold would make the file unreadable: broken
-      // UTF-8 becomes U+FFFD, the two non-characters U+FFFE/U+FFFF drop.
-      const base::utf8::Decoded d = base::utf8::decode(text, i);
-      const std::size_t len = std::max<std::size_t>(d.length, 1);
-      if (!d.valid) {
-        out += "\xEF\xBF\xBD";
-      } else if (d.code_point != 0xFFFE && d.code_point != 0xFFFF) {
-        out.append(text, i, len);
-      }
-      i += len;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r') out += text[i];
+      ++i;
       continue;
     }
-    ++i;
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        // Control characters other than tab, line feed and carriage return
-        // are not allowed anywhere in XML 1.0.
-        if (byte >= 0x20 || ch == '\t' || ch == '\n' || ch == '\r') out += ch;
+    const base::utf8::Decoded d = base::utf8::decode(text, i);
+    const std::size_t len = std::max<std::size_t>(d.length, 1);
+    if (!d.valid) {
+      out += "\xEF\xBF\xBD";
+    } else if (d.code_point != 0xFFFE && d.code_point != 0xFFFF) {
+      out.append(text, i, len);
     }
+    i += len;
   }
   return out;
+}
+
+}  // namespace
+
+// "&" first, so that no escape is escaped again; the apostrophe stays.
+std::string xml_escape(std::string_view text) {
+  using base::utf8::replace_char;
+  std::string out = replace_char(xml_storable(text), '&', "&amp;");
+  out = replace_char(out, '<', "&lt;");
+  out = replace_char(out, '>', "&gt;");
+  return replace_char(out, '"', "&quot;");
 }
 
 std::string svg_color(const doc::Color& c) {
