@@ -132,7 +132,7 @@ class Placer {
 
     // Visible glyphs and content width.
     std::size_t v = e;
-    while (v > f && (g[v - 1].ch == U'\n' || break_class(g[v - 1].ch) == BreakClass::Space)) --v;
+    while (v > f && (st_.char_of(g[v - 1]) == U'\n' || break_class(st_.char_of(g[v - 1])) == BreakClass::Space)) --v;
     double content = 0;
     for (std::size_t i = f; i < v; ++i) content += g[i].advance;
     if (v > f) content -= g[v - 1].letter_spacing;
@@ -143,12 +143,12 @@ class Placer {
 
     double hang_start = 0, hang_end = 0;
     if (!rtl) {
-      if (rules_.hang_start_allowed && f < v && is_hanging_opening(g[f].ch)) hang_start = g[f].advance;
-      if (rules_.hang_end_allowed && v - f >= 2 && is_hanging_closing(g[v - 1].ch)) hang_end = g[v - 1].advance;
+      if (rules_.hang_start_allowed && f < v && is_hanging_opening(st_.char_of(g[f]))) hang_start = g[f].advance;
+      if (rules_.hang_end_allowed && v - f >= 2 && is_hanging_closing(st_.char_of(g[v - 1]))) hang_end = g[v - 1].advance;
     }
 
     std::size_t spaces = 0;
-    for (std::size_t i = f; i < v; ++i) spaces += break_class(g[i].ch) == BreakClass::Space;
+    for (std::size_t i = f; i < v; ++i) spaces += break_class(st_.char_of(g[i])) == BreakClass::Space;
     double extra = 0;
     if (text.align_h == doc::TextAlignH::Justified && st_.wrap_width && !br.ends_paragraph && spaces != 0) {
       extra = std::max(0.0, (*st_.wrap_width - indent + hang_start + hang_end - content) / double(spaces));
@@ -158,8 +158,8 @@ class Placer {
     if (rtl) {
       pen = 0;
       for (std::size_t i = v; i < e; ++i) {
-        if (g[i].ch == U'\n') continue;
-        pen -= g[i].advance + (break_class(g[i].ch) == BreakClass::Space ? extra : 0);
+        if (st_.char_of(g[i]) == U'\n') continue;
+        pen -= g[i].advance + (break_class(st_.char_of(g[i])) == BreakClass::Space ? extra : 0);
       }
     }
     const double baseline = y + (m.line_height - (m.ascent + m.descent)) / 2 + m.ascent;
@@ -172,8 +172,8 @@ class Placer {
 
     for (std::size_t i : visual_order(f, v, e, rtl)) {
       const ShapedGlyph& sg = g[i];
-      if (sg.ch == U'\n') continue;
-      bool space = break_class(sg.ch) == BreakClass::Space;
+      if (st_.char_of(sg) == U'\n') continue;
+      bool space = break_class(st_.char_of(sg)) == BreakClass::Space;
       if (sg.glyph_id != 0 || !space) {
         LayoutGlyph lg;
         const ShapedFace& shaped = st_.face_of(sg);
@@ -181,7 +181,7 @@ class Placer {
         lg.coords = shaped.coords;
         lg.x = pen + sg.offset_x;
         lg.y = baseline - sg.offset_y;
-        lg.size = effective_size(st_.style_at(sg.style)) * sg.scale;
+        lg.size = effective_size(st_.style_at(sg.style)) * sg.scale();
         lg.advance = sg.advance;
         lg.start = sg.start;
         lg.end = sg.end;

@@ -85,14 +85,6 @@ std::string encode(char32_t c) {
   return s;
 }
 
-// One shaper input character: its code point, the source character it came
-// from (its cluster), and whether it is a synthesised small capital.
-struct InputChar {
-  char32_t cp;
-  std::uint32_t cluster;
-  bool small;
-};
-
 // Shaper fonts and coordinates, made once per (face, run style) in a call.
 class FontCache {
  public:
@@ -179,8 +171,8 @@ class SpanShaper {
     while (i < span.end) {
       std::uint8_t level = st_.bidi ? st_.bidi->level[i] : 0;
       if (chars[i] == U'\n') {
-        st_.glyphs.push_back({1, 0, 0, 0, 0, i, i + 1, st_.face_index(primary, default_coords()),
-                              static_cast<std::uint32_t>(span.style), 0, U'\n', level});
+        st_.glyphs.push_back({0, 0, 0, 0, i, i + 1, st_.face_index(primary, default_coords()),
+                              static_cast<std::uint32_t>(span.style), 0, level, false});
         ++i;
         continue;
       }
@@ -241,55 +233,64 @@ class SpanShaper {
     bool has_smcp = small_caps && std::binary_search(face->features.begin(), face->features.end(),
                                                      feature_tag("smcp"));
     bool synthesise = small_caps && !has_smcp;
-    input_.clear();
     small_.assign(end - start, 0);
-    for (std::uint64_t k = start; k < end; ++k) {
-      char32_t c = chars[k];
-      auto cluster = std::uint32_t(k);
-      if (synthesise && is_lower(c)) {
-        small_[k - start] = 1;
-        for (char32_t u : decode_chars(base::utf8::to_upper(encode(c)))) input_.push_back({u, cluster, true});
-        continue;
+    // The shaper's input is made twice, counted and then added, so that no
+    // copy of a long item is held beside the shaper's own buffer.
+    auto each_input = [&](auto&& take) {
+      for (std::uint64_t k = start; k < end; ++k) {
+        char32_t c = chars[k];
+        auto cluster = std::uint32_t(k);
+        if (synthesise && is_lower(c)) {
+          small_[k - start] = 1;
+          for (char32_t u : decode_chars(base::utf8::to_upper(encode(c)))) take(u, cluster);
+          continue;
+        }
+        if (style.text_case == doc::TextCase::Original || small_caps) {
+          take(c, cluster);
+          continue;
+        }
+        std::optional<char32_t> previous;
+        if (k > 0) previous = chars[k - 1];
+        for (char32_t u : decode_chars(doc::apply_text_case(encode(c), style.text_case, previous))) take(u, cluster);
       }
-      if (style.text_case == doc::TextCase::Original || small_caps) {
-        input_.push_back({c, cluster, false});
-        continue;
-      }
-      std::optional<char32_t> previous;
-      if (k > 0) previous = chars[k - 1];
-      for (char32_t u : decode_chars(doc::apply_text_case(encode(c), style.text_case, previous))) {
-        input_.push_back({u, cluster, false});
-      }
-    }
+    };
     const VariationCoords& coords = fonts_.coords(*face, style_index, style);
     std::vector<hb_feature_t> features = features_;
     if (has_smcp) features.push_back({tag_of("smcp"), 1, 0, HB_FEATURE_GLOBAL_END});
 
-    out_.clear();
     bool rtl = (level & 1) != 0;
     if (face->shaper_data() && hb_face_get_glyph_count(face->shaper_data()) > 0) {
       hb_buffer_t* buf = buffer_.get();
       hb_buffer_clear_contents(buf);
-      for (const auto& ic : input_) hb_buffer_add(buf, ic.cp, ic.cluster);
+      std::size_t inputs = 0;
+      each_input([&](char32_t, std::uint32_t) { ++inputs; });
+      if (inputs <= std::numeric_limits<unsigned>::max()) (void)hb_buffer_pre_allocate(buf, unsigned(inputs));
+      each_input([&](char32_t cp, std::uint32_t cluster) { hb_buffer_add(buf, cp, cluster); });
       hb_buffer_set_content_type(buf, HB_BUFFER_CONTENT_TYPE_UNICODE);
       hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
       hb_buffer_guess_segment_properties(buf);
       hb_shape(fonts_.font(*face, coords), buf, features.data(), unsigned(features.size()));
       unsigned count = 0;
-      hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
-      hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
-      for (unsigned g = 0; g < count; ++g) {
-        out_.push_back({info[g].codepoint, info[g].cluster, double(pos[g].x_advance), double(pos[g].x_offset),
-                        double(pos[g].y_offset)});
-      }
-      if (rtl) std::reverse(out_.begin(), out_.end());
+      const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+      // Read in place, in logical order (a right-to-left item comes out of
+      // the shaper reversed).
+      append_glyphs(count, [&](std::size_t g) {
+        const std::size_t k = rtl ? count - 1 - g : g;
+        return Out{info[k].codepoint, info[k].cluster, double(pos[k].x_advance), double(pos[k].x_offset),
+                   double(pos[k].y_offset)};
+      }, start, end, face, coords, style_index, level);
+      // A long item's buffer is let go rather than kept for the next one.
+      if (count > kKeptBufferGlyphs) buffer_.reset(hb_buffer_create());
     } else {
-      for (const auto& ic : input_) {
-        const std::uint32_t gid = face->charmap.glyph(ic.cp);
-        out_.push_back({gid, ic.cluster, to_i32(face->glyph_advance(gid, coords)), 0, 0});
-      }
+      std::vector<Out> out;
+      each_input([&](char32_t cp, std::uint32_t cluster) {
+        const std::uint32_t gid = face->charmap.glyph(cp);
+        out.push_back({gid, cluster, to_i32(face->glyph_advance(gid, coords)), 0, 0});
+      });
+      append_glyphs(out.size(), [&](std::size_t g) { return out[g]; }, start, end, face, coords, style_index,
+                    level);
     }
-    append_glyphs(start, end, face, coords, style_index, level);
   }
 
   static double to_i32(double v) {
@@ -303,35 +304,42 @@ class SpanShaper {
     return cluster >= item_start && k < small_.size() && small_[k] != 0;
   }
 
-  void append_glyphs(std::uint64_t item_start, std::uint64_t item_end, const FontFacePtr& face,
-                     const VariationCoords& coords, std::size_t style_index, std::uint8_t level) {
+  // The item's glyphs, read through glyph_at(g) for g in [0, n) in logical
+  // order, appended to the shaped list.
+  template <class GlyphAt>
+  void append_glyphs(std::size_t n, GlyphAt&& glyph_at, std::uint64_t item_start, std::uint64_t item_end,
+                     const FontFacePtr& face, const VariationCoords& coords, std::size_t style_index,
+                     std::uint8_t level) {
     const double upem = face->units_per_em;
     const std::uint32_t face_slot = st_.face_index(face, coords);
-    const std::size_t n = out_.size();
     for (std::size_t g = 0; g < n; ++g) {
-      const auto& o = out_[g];
+      const Out o = glyph_at(g);
       std::uint64_t start = o.cluster;
       std::uint64_t end = item_end;
       for (std::size_t h = g + 1; h < n; ++h) {
-        if (out_[h].cluster > o.cluster) {
-          end = out_[h].cluster;
+        const std::uint32_t next = glyph_at(h).cluster;
+        if (next > o.cluster) {
+          end = next;
           break;
         }
       }
       end = std::max(end, start + 1);
-      bool last_of_cluster = g + 1 == n || out_[g + 1].cluster != o.cluster;
-      double scale = cluster_small(item_start, o.cluster) ? 0.72 : 1.0;
+      bool last_of_cluster = g + 1 == n || glyph_at(g + 1).cluster != o.cluster;
+      const bool small = cluster_small(item_start, o.cluster);
+      const double scale = small ? ShapedGlyph::kSmallCapitalScale : 1.0;
       double spacing = last_of_cluster ? double(end - start) * spacing_ : 0;
       double nominal = face->glyph_advance(o.glyph, coords);
       double advance = (round_half_away(nominal * 1024 / upem) + round_half_away((o.x_advance - nominal) * 1024 / upem)) /
                            1024 * size_ * scale +
                        spacing;
       double k = size_ / upem * scale;
-      char32_t ch = start < st_.chars.size() ? st_.chars[start] : U' ';
-      st_.glyphs.push_back({scale, advance, spacing, o.x_offset * k, o.y_offset * k, start, end, face_slot,
-                            static_cast<std::uint32_t>(style_index), o.glyph, ch, level});
+      st_.glyphs.push_back({advance, spacing, o.x_offset * k, o.y_offset * k, start, end, face_slot,
+                            static_cast<std::uint32_t>(style_index), o.glyph, level, small});
     }
   }
+
+  // Glyphs an item may have for the shaper's buffer to be kept for the next.
+  static constexpr unsigned kKeptBufferGlyphs = 1 << 14;
 
   struct Out {
     std::uint32_t glyph;
@@ -343,9 +351,7 @@ class SpanShaper {
   FontCache& fonts_;
   std::unique_ptr<hb_buffer_t, HbBufferCloser> buffer_;
   std::vector<hb_feature_t> features_;
-  std::vector<InputChar> input_;
   std::vector<std::uint8_t> small_;  // per character of the item
-  std::vector<Out> out_;
   double size_ = 12;
   double spacing_ = 0;
 };

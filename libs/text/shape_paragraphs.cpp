@@ -162,7 +162,7 @@ TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std:
     std::vector<BreakGlyph> breaks_in;
     breaks_in.reserve(st.glyphs.size());
     for (const auto& g : st.glyphs) {
-      breaks_in.push_back({g.ch, g.advance, g.letter_spacing, st.paragraph_rtl(g.start)});
+      breaks_in.push_back({st.char_of(g), g.advance, g.letter_spacing, st.paragraph_rtl(g.start)});
     }
     auto rules = indent_rules(text, st.pairs, st.list_indent);
     breaks = break_lines(breaks_in, rules, st.wrap_width);

@@ -21,9 +21,9 @@ namespace sketvane::text::detail {
 
 // One shaped glyph before placing. A long text holds one per character
 // while its lines are placed, so the face and variation position are kept
-// once per shaped run (ShapeState::faces) and referred to by index.
+// once per shaped run (ShapeState::faces) and referred to by index, and the
+// character is read from the text (ShapeState::char_of).
 struct ShapedGlyph {
-  double scale = 1;
   double advance = 0;
   double letter_spacing = 0;
   double offset_x = 0;
@@ -33,8 +33,11 @@ struct ShapedGlyph {
   std::uint32_t face = 0;  // index into ShapeState::faces
   std::uint32_t style = 0;
   std::uint32_t glyph_id = 0;
-  char32_t ch = 0;
   std::uint8_t level = 0;
+  bool small_capital = false;  // a synthesised small capital, drawn at kSmallCapitalScale
+
+  static constexpr double kSmallCapitalScale = 0.72;
+  double scale() const { return small_capital ? kSmallCapitalScale : 1.0; }
 };
 
 // A face and the variable-font position it shaped at.
@@ -84,6 +87,8 @@ struct ShapeState {
   const doc::TextStyle& style_at(std::size_t k) const;
   // Whether the paragraph of character i is right to left.
   bool paragraph_rtl(std::uint64_t i) const;
+  // The character a shaped glyph begins at (a space past the text).
+  char32_t char_of(const ShapedGlyph& g) const { return g.start < chars.size() ? chars[g.start] : U' '; }
   // The face a shaped glyph was shaped with.
   const ShapedFace& face_of(const ShapedGlyph& g) const { return faces[g.face]; }
   // The index of a face and position in `faces`, added when new.
