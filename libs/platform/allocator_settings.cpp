@@ -34,6 +34,15 @@ bool keep_freed_memory() {
 #endif
 }
 
+bool give_back_freed_memory() {
+#if defined(__GLIBC__)
+  (void)malloc_trim(0);
+  return true;
+#else
+  return false;
+#endif
+}
+
 namespace {
 
 #if defined(__GLIBC__) && defined(M_TOP_PAD) && defined(MADV_HUGEPAGE)

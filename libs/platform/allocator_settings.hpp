@@ -18,6 +18,13 @@ namespace sketvane::platform {
 // (false under an allocator that ignores them, as the sanitizers' do).
 bool keep_freed_memory();
 
+// Hands the freed memory of every heap back to the system now, whatever the
+// settings above keep: for the end of a step whose scratch was large and is
+// not needed again soon (a long text's shaping buffers once its layout is
+// built), so that it is not held beside what comes next. False where the
+// allocator has no such means.
+bool give_back_freed_memory();
+
 // How much freed memory at the top of the heap is kept rather than given back.
 inline constexpr long kKeptFreeBytes = 64L << 20;
 // Blocks this large or larger are mapped on their own and given back when

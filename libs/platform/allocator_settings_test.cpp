@@ -92,6 +92,28 @@ TEST(AllocatorSettings, LargeBlocksGoBackWhenFreed) {
   }
 }
 
+// Freed records that the settings keep go back to the system when asked,
+// from the top of the heap and from between blocks still held alike.
+TEST(AllocatorSettings, FreedRecordsGoBackWhenAsked) {
+  if (!keep_freed_memory()) GTEST_SKIP() << "this allocator ignores the settings";
+  constexpr std::size_t kCount = 8 * 1024;
+  constexpr std::size_t kBytes = 2000;
+  const long record_pages = static_cast<long>(kCount * kBytes / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+  std::vector<void*> blocks = take_records(kCount, kBytes);
+  // One block held past the freed ones, so that part of what is freed lies
+  // below a block in use rather than at the top.
+  std::vector<void*> held = take_records(1, kBytes);
+  std::vector<void*> more = take_records(kCount, kBytes);
+  give_back(blocks);
+  give_back(more);
+  const long kept = resident_pages();
+  ASSERT_TRUE(give_back_freed_memory());
+  const long given = kept - resident_pages();
+  give_back(held);
+  // The two lots are some 8,000 pages; the settings keep them all until asked.
+  EXPECT_GT(given, record_pages * 3 / 2);
+}
+
 // A stretch for a large build: the records allocated while it lives come
 // from its marked range, one after another, and the range costs no memory
 // until they are written; once it ends, freed records serve later

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/utf8.hpp"
+#include "platform/allocator_settings.hpp"
 #include "text/line_breaking.hpp"
 #include "text/list_markers.hpp"
 #include "text/shape_paragraphs_p.hpp"
@@ -144,6 +145,12 @@ namespace {
 
 using detail::ShapeState;
 
+// Texts of at least this many bytes give their scratch back before their
+// lines are placed: the shaper's buffers and the line breaker's input come
+// to some sixty bytes a character, which the allocator would otherwise keep
+// beside the shaped and the placed glyphs, and the layout after them.
+constexpr std::size_t kGiveBackBytes = std::size_t{1} << 16;
+
 TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std::optional<double> box_height) {
   const doc::TextData& text = *st.text;
   if (detail::needs_bidi(st.chars)) st.bidi = detail::bidi_tables(st.chars);
@@ -167,6 +174,7 @@ TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std:
     auto rules = indent_rules(text, st.pairs, st.list_indent);
     breaks = break_lines(breaks_in, rules, st.wrap_width);
   }
+  if (text.characters.size() >= kGiveBackBytes) (void)platform::give_back_freed_memory();
 
   TextLayout out;
   detail::place_lines(st, breaks, box_height, out);
