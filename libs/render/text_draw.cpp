@@ -82,8 +82,8 @@ std::map<std::uint32_t, geom::BezierPath> glyph_groups(const TextLayoutView& lay
 // view is drawn piece by piece, each piece of the buffer with the glyphs
 // that reach it, so that the outlines of a long text in view are never all
 // held at once. Pieces are square, at least kMinPieceSide pixels a side.
-constexpr std::size_t kGlyphsPerPiece = 1024;
-constexpr std::uint32_t kMinPieceSide = 32;
+constexpr std::size_t kGlyphsPerPiece = 256;
+constexpr std::uint32_t kMinPieceSide = 16;
 
 // Calls draw(piece, piece_device) for the whole buffer, or for each piece
 // of it (copied out, drawn with the transform moved to the piece's corner,
