@@ -75,9 +75,13 @@ struct LayoutGlyph {
   std::uint64_t end = 0;
   GlyphTransform transform;  // the identity unless set
   std::uint32_t style = 0;   // index into TextLayout::styles
-  std::uint32_t glyph_id = 0;
-  bool rtl = false;
+  // A font's glyph index (16 bits in any font), sharing its word with the
+  // direction: a long text's glyphs are 96 bytes each.
+  std::uint32_t glyph_id : 31 = 0;
+  bool rtl : 1 = false;
 };
+
+static_assert(sizeof(LayoutGlyph) <= 96, "a long text holds one LayoutGlyph per character");
 
 struct LayoutLine {
   std::uint64_t glyph_start = 0;
