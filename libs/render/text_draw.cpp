@@ -82,6 +82,9 @@ std::map<std::uint32_t, geom::BezierPath> glyph_groups(const TextLayoutView& lay
 // view is drawn piece by piece, each piece of the buffer with the glyphs
 // that reach it, so that the outlines of a long text in view are never all
 // held at once. Pieces are square, at least kMinPieceSide pixels a side.
+// Every band of a picture draws its own pieces at the same time, and a
+// piece holds its glyphs' outlines three times over (the outline, the raster
+// path, the rasteriser's edges), so a piece is kept to a few hundred glyphs.
 constexpr std::size_t kGlyphsPerPiece = 256;
 constexpr std::uint32_t kMinPieceSide = 16;
 
