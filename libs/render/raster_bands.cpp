@@ -1,0 +1,629 @@
+// A fill's coverage scan converted band by band on the pool, each band given the path cut to its rows.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "geom/bounds.hpp"
+#include "render/parallel_rows_p.hpp"
+#include "render/raster_coverage_p.hpp"
+#include "render/raster_p.hpp"
+
+namespace sketvane::render::raster_detail {
+namespace {
+
+// The elements of path the bands scan converted at once read together: at
+// most the path's elements over kInFlightShare, or kElementsInFlight when
+// that is more (see fill_coverage).
+constexpr std::size_t kElementsInFlight = std::size_t{3} << 19;
+
+constexpr std::size_t kInFlightShare = 4;
+
+// How much is in flight at once, at most `most`: one holding more than
+// that is let in alone. A holder never waits for anything while it holds,
+// so every wait ends.
+class InFlight {
+ public:
+  explicit InFlight(std::size_t most) : most_(most) {}
+
+  class Held {
+   public:
+    Held(InFlight& to, std::size_t amount) : to_(to), amount_(amount) {
+      std::unique_lock lock(to_.mutex_);
+      to_.room_.wait(lock, [&] { return to_.held_ == 0 || to_.held_ + amount_ <= to_.most_; });
+      to_.held_ += amount_;
+    }
+    ~Held() {
+      {
+        const std::lock_guard lock(to_.mutex_);
+        to_.held_ -= amount_;
+      }
+      to_.room_.notify_all();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    InFlight& to_;
+    std::size_t amount_;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::size_t held_ = 0;
+  const std::size_t most_;
+};
+
+// Storage for values its maker writes every one of, left unset: the
+// device points and elements of a stroke's outline of 370,000 elements,
+// made as vectors, were cleared on one thread before their pieces were
+// written on the pool (a geom::Point made without a value is zeroed).
+template <class T>
+class Unset {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  void make(std::size_t count) { values_.reset(static_cast<T*>(::operator new(count * sizeof(T)))); }
+  T& operator[](std::size_t i) { return values_[i]; }
+  const T& operator[](std::size_t i) const { return values_[i]; }
+
+ private:
+  struct Free {
+    void operator()(T* p) const noexcept { ::operator delete(p); }
+  };
+  std::unique_ptr<T[], Free> values_;
+};
+
+// A fill's path cut to the rows of one band before cairo reads it. cairo
+// reads every point of the path it fills, so a path given whole to every
+// band costs its points once per band. A row's coverage comes only from the
+// edges that cross it, and cairo drops an edge wholly above or below its
+// surface before stepping anything. So a band is given only the elements
+// whose points reach its rows (and a row beyond), and each run of the
+// others between two of them becomes one line from the run's start to its
+// end: the run's elements join end to end and none reaches the band, so the
+// run lies wholly above it or wholly below it, and so does the line. cairo
+// then steps the whole path's edges in the band, in the same order, within
+// a box that the same edges bound.
+//
+// Where cairo could make other edges of the cut path, the band is given
+// the whole path:
+// - cairo joins a line to the line before it when the two are collinear in
+//   its 24.8 fixed point. A kept line that may join a line of a run keeps
+//   that line too. A line replacing a run that may join the line before or
+//   after it, or may have no length, would join lines the whole path does
+//   not: the band gets the whole path.
+// - A path whose lines are all upright or level in fixed point is filled as
+//   boxes, not scan converted. Paths are cut only when the whole path surely
+//   is not one, and a cut that is not surely one either gets the whole path.
+class BandCut {
+ public:
+  // The index first: 8 bytes a step, where the kind first took 12.
+  struct Step {
+    std::uint32_t index;
+    enum Kind : std::uint8_t { Move, Line, Element, Close } kind;
+    bool after_close;
+  };
+
+  // Worked out in two passes: the subpaths in one go over the verbs alone,
+  // which notes where every chunk of kChunk elements starts; then the
+  // chunks' elements and their blocks' rows in pieces on the pool. In one
+  // go over the whole path, the cut of a stroke's outline of 370,000
+  // elements took 7 ms on the thread that waited for it.
+  // The device points are worked out where they are read, never stored:
+  // held for a stroke's outline of millions of points they were a third of
+  // the cut's memory, and the transform gives the same bits each time.
+  BandCut(const RasterPath& path, const geom::Transform& t) : path_(path), t_(t) {
+    if (path.verbs.empty() || path.verbs.front() != RasterVerb::Move) return;
+    const std::size_t points = path.points.size() / 2;
+    // The subpaths, and the state the walk over the verbs is in where each
+    // chunk of elements starts.
+    std::vector<Walk> chunks;
+    Walk walk;
+    std::uint32_t start = 0;
+    std::uint32_t elements = 0;
+    bool open = false;
+    bool slanted = false;
+    auto finish = [&](bool closed) {
+      Subpath& sub = subpaths_.back();
+      sub.end = elements;
+      sub.closed = closed;
+      // The last element's last point is the one before the next.
+      if (sub.end > sub.first) slanted |= surely_slanted(device(start) - device(walk.next - 1));
+      open = false;
+    };
+    for (std::size_t v = 0; v < path.verbs.size(); ++v) {
+      const RasterVerb verb = path.verbs[v];
+      if (verb == RasterVerb::Close) {
+        if (open) finish(true);
+        walk.current = start;
+        continue;
+      }
+      const std::uint32_t count = points_of(verb);
+      if (walk.next + count > points) return;
+      if (verb == RasterVerb::Move) {
+        if (open) finish(false);
+        start = walk.current = walk.next++;
+        subpaths_.push_back({elements, 0, start, false, false});
+        open = true;
+        continue;
+      }
+      if (!open) {
+        subpaths_.push_back({elements, 0, start, true, false});
+        open = true;
+      }
+      if (elements % kChunk == 0) {
+        walk.verb = static_cast<std::uint32_t>(v);
+        walk.start = start;
+        chunks.push_back(walk);
+      }
+      ++elements;
+      walk.next += count;
+      walk.current = walk.next - 1;
+    }
+    if (open) finish(false);
+    elements_.make(elements);
+    blocks_.resize((elements + kBlock - 1) / kBlock);
+    std::vector<std::uint8_t> bent_in(chunks.size(), 0);
+    for_each_piece(chunks.size(), elements, 1, [&](std::size_t first, std::size_t last) {
+      for (std::size_t c = first; c < last; ++c)
+        bent_in[c] =
+            chunk_elements(path, chunks[c], c * kChunk, std::min<std::size_t>((c + 1) * kChunk, elements));
+    });
+    for (std::uint8_t bent : bent_in) slanted |= bent != 0;
+    cut_ = slanted;
+  }
+
+  // Whether bands may be given cut paths.
+  bool cuts() const { return cut_; }
+
+  enum class Plan { Nothing, Cut, Whole };
+
+  // Places [a, b) of a subpath's elements kept for a band.
+  struct Kept {
+    std::uint32_t a;
+    std::uint32_t b;
+  };
+  // What plan works out for one band, and emit reads: each band scan
+  // converted at once with others has its own.
+  struct Steps {
+    std::vector<Kept> kept;
+    std::vector<Step> steps;
+  };
+
+  // Plans the path for a band whose elements reach device rows [lo, hi]
+  // into `planned`: nothing when none does, the whole path where a cut
+  // could change the edges cairo makes.
+  // The kept elements of a subpath are found block by block, and held as
+  // runs of its places: a band of a path of hundreds of thousands of
+  // elements keeps a few thousand, and looking at every element for every
+  // band took most of a tall fill's time.
+  Plan plan(double lo, double hi, Steps& planned) const {
+    std::vector<Kept>& kept = planned.kept;
+    std::vector<Step>& steps = planned.steps;
+    steps.clear();
+    bool slanted = false;
+    for (const Subpath& s : subpaths_) {
+      const std::uint32_t n = s.end - s.first;
+      kept.clear();
+      // The elements whose points reach the band, in runs [a, b) of places
+      // in the subpath.
+      for (std::size_t b = s.first / kBlock; b * kBlock < s.end; ++b) {
+        const Block& block = blocks_[b];
+        if (!(block.hi >= lo && block.lo <= hi)) continue;
+        const std::size_t from = std::max<std::size_t>(b * kBlock, s.first);
+        const std::size_t to = std::min<std::size_t>((b + 1) * kBlock, s.end);
+        for (std::size_t i = from; i < to; ++i) {
+          const auto k = static_cast<std::uint32_t>(i - s.first);
+          const Element& e = elements_[i];
+          double top = device(from_of(s, k)).y;
+          double bottom = top;
+          for (std::uint32_t p = e.point; p <= last_point(e); ++p) {
+            const double y = device(p).y;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+          }
+          if (!(bottom >= lo && top <= hi)) continue;
+          if (!kept.empty() && kept.back().b == k)
+            ++kept.back().b;
+          else
+            kept.push_back({k, k + 1});
+        }
+      }
+      if (kept.empty()) continue;
+      // The line closing the subpath, where it reaches the band: joined to
+      // another line of the rows beyond, its edge in the band would change.
+      const std::optional<geom::Point> closing = s.closed ? close_line(s, lo, hi) : std::nullopt;
+      // Lines of a run that a kept line may join in the whole path: the last
+      // line with the closing one, then each kept run grown backward and
+      // then forward, line by line, up to the next kept one.
+      if (kept.back().b < n && may_join(line(s, n - 1), closing)) {
+        if (kept.back().b == n - 1)
+          kept.back().b = n;
+        else
+          kept.push_back({n - 1, n});
+      }
+      for (std::size_t r = kept.size(); r-- > 0;) {
+        const std::uint32_t floor = r > 0 ? kept[r - 1].b : 0;
+        while (kept[r].a > floor && may_join(line(s, kept[r].a - 1), line(s, kept[r].a))) --kept[r].a;
+      }
+      for (std::size_t r = 0; r < kept.size(); ++r) {
+        const std::uint32_t ceiling = r + 1 < kept.size() ? kept[r + 1].a : n;
+        while (kept[r].b < ceiling && may_join(line(s, kept[r].b - 1), line(s, kept[r].b))) ++kept[r].b;
+      }
+      steps.push_back({s.start, Step::Move, s.after_close});
+      std::optional<geom::Point> before;
+      std::uint32_t pen = s.start;
+      // The line replacing the run from the pen to `to`, followed by `after`.
+      auto replace_run = [&](std::uint32_t to, std::optional<geom::Point> after) {
+        const geom::Point v = device(to) - device(pen);
+        if (!surely_apart(device(to), device(pen)) || may_join(before, v) || may_join(v, after)) return false;
+        steps.push_back({to, Step::Line, false});
+        slanted |= surely_slanted(v);
+        return true;
+      };
+      auto keep = [&](std::uint32_t k) {
+        const Element& e = elements_[s.first + k];
+        steps.push_back({s.first + k, Step::Element, false});
+        slanted |= e.slanted;
+        before = line(s, k);
+        pen = last_point(e);
+      };
+      // The run of elements [from, to) from the pen, ending at the point
+      // `to_point` followed by `after`, as one line; where that line could
+      // join another or has no length, the run's own elements are kept one
+      // by one from its start until the line of the rest can stand for it
+      // (or none is left). An element kept beyond the band is one the
+      // whole path has in the same place, so the band's edges stay the
+      // whole path's: a long path crossing a band thousands of times was
+      // given to the band whole whenever any of its runs failed, and so
+      // was read whole by almost every band.
+      auto bridge = [&](std::uint32_t from, std::uint32_t to, std::uint32_t to_point,
+                        std::optional<geom::Point> after) {
+        for (std::uint32_t k = from; k < to; ++k) {
+          if (replace_run(to_point, after)) return;
+          keep(k);
+        }
+      };
+      std::uint32_t next = 0;
+      for (const Kept& r : kept) {
+        // Runs grown into each other follow on without a gap.
+        if (r.a > next) bridge(next, r.a, from_of(s, r.a), line(s, r.a));
+        for (std::uint32_t k = std::max(r.a, next); k < r.b; ++k) keep(k);
+        next = std::max(next, r.b);
+      }
+      const std::uint32_t last = last_point(elements_[s.end - 1]);
+      if (next < n) bridge(next, n, last, closing);
+      if (s.closed) steps.push_back({0, Step::Close, false});
+      slanted |= surely_slanted(device(s.start) - device(last));
+    }
+    if (steps.empty()) return Plan::Nothing;
+    return slanted ? Plan::Cut : Plan::Whole;
+  }
+
+  // Emits the path `planned` for a band, each point moved by -(ox, oy), as
+  // emit_path emits the whole path's.
+  void emit(cairo_t* cr, double ox, double oy, const Steps& planned) const {
+    auto at = [&](std::uint32_t i) {
+      const geom::Point d = device(i);
+      return geom::Point{d.x - ox, d.y - oy};
+    };
+    geom::Point current{};
+    auto current_point = [&] {
+      double x = 0, y = 0;
+      cairo_get_current_point(cr, &x, &y);
+      current = {x, y};
+    };
+    for (const Step& step : planned.steps) {
+      switch (step.kind) {
+        case Step::Move:
+          current = at(step.index);
+          cairo_move_to(cr, current.x, current.y);
+          // After a close the whole path goes on from cairo's own point.
+          if (step.after_close) current_point();
+          break;
+        case Step::Line:
+          current = at(step.index);
+          cairo_line_to(cr, current.x, current.y);
+          break;
+        case Step::Close:
+          cairo_close_path(cr);
+          current_point();
+          break;
+        case Step::Element: {
+          const Element& e = elements_[step.index];
+          if (e.verb == RasterVerb::Line) {
+            current = at(e.point);
+            cairo_line_to(cr, current.x, current.y);
+          } else if (e.verb == RasterVerb::Quad) {
+            const geom::Point p = at(e.point + 1);
+            quad_to(cr, current, at(e.point), p);
+            current = p;
+          } else {
+            const geom::Point c1 = at(e.point);
+            const geom::Point c2 = at(e.point + 1);
+            current = at(e.point + 2);
+            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, current.x, current.y);
+          }
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  // Its first point; the rows it reaches are worked out from its points
+  // where a band's blocks reach them: 8 bytes an element, where the rows
+  // and the point it starts from held took 32.
+  struct Element {
+    std::uint32_t point;
+    RasterVerb verb;
+    bool slanted;
+  };
+  static_assert(sizeof(Element) == 8);
+  // Elements [first, end), from the point `start`; one that goes on after a
+  // close has no move of its own.
+  struct Subpath {
+    std::uint32_t first;
+    std::uint32_t end;
+    std::uint32_t start;
+    bool after_close;
+    bool closed;
+  };
+
+  // Points this far apart in x or y round to different 24.8 fixed points.
+  static constexpr double kApart = 2.0 / 256;
+  static bool surely_apart(geom::Point p, geom::Point q) {
+    return std::abs(p.x - q.x) >= kApart || std::abs(p.y - q.y) >= kApart;
+  }
+  static bool surely_slanted(geom::Point v) { return std::abs(v.x) >= kApart && std::abs(v.y) >= kApart; }
+  // Whether lines along u and v may be collinear once their ends are
+  // rounded to fixed point (each difference by up to 1/256), no length
+  // included.
+  static bool may_join(std::optional<geom::Point> u, std::optional<geom::Point> v) {
+    if (!u || !v) return false;
+    const double slack = (std::abs(u->x) + std::abs(u->y) + std::abs(v->x) + std::abs(v->y)) / 256 + 4.0 / 65536;
+    return std::abs(u->x * v->y - u->y * v->x) <= slack * 1.001;
+  }
+  // The points an element of the verb takes: one for a line, two for a
+  // quadratic, three for a cubic.
+  static std::uint32_t points_of(RasterVerb verb) {
+    return verb == RasterVerb::Cubic ? 3 : verb == RasterVerb::Quad ? 2 : 1;
+  }
+  static std::uint32_t last_point(const Element& e) { return e.point + points_of(e.verb) - 1; }
+  // The vector of the subpath's element k when cairo may take it as a line:
+  // a line, or a curve whose points may all be one.
+  std::optional<geom::Point> line(const Subpath& s, std::uint32_t k) const {
+    const Element& e = elements_[s.first + k];
+    if (e.verb != RasterVerb::Line && e.slanted) return std::nullopt;
+    return device(last_point(e)) - device(from_of(s, k));
+  }
+  // The point the subpath's element k starts from: the last of the one
+  // before, or the subpath's first point.
+  std::uint32_t from_of(const Subpath& s, std::uint32_t k) const {
+    return k == 0 ? s.start : last_point(elements_[s.first + k - 1]);
+  }
+  geom::Point device(std::uint32_t i) const {
+    return t_.apply(geom::Point{path_.points[2 * std::size_t{i}], path_.points[2 * std::size_t{i} + 1]});
+  }
+  // The vector of the line closing the subpath, if it reaches rows [lo, hi].
+  std::optional<geom::Point> close_line(const Subpath& s, double lo, double hi) const {
+    const geom::Point from = device(last_point(elements_[s.end - 1]));
+    const geom::Point to = device(s.start);
+    if (std::max(from.y, to.y) < lo || std::min(from.y, to.y) > hi) return std::nullopt;
+    return to - from;
+  }
+
+  // Where the walk over the verbs is: the verb, the next point, the point
+  // the next element starts from and the subpath's first point.
+  struct Walk {
+    std::uint32_t verb = 0;
+    std::uint32_t next = 0;
+    std::uint32_t current = 0;
+    std::uint32_t start = 0;
+  };
+
+  // Elements [first, last), the walk met the first of them at `walk`, and
+  // the rows of their blocks (kChunk is a multiple of kBlock); whether any
+  // of them is slanted.
+  // Worked out in registers and stored field by field: an element put
+  // together on the stack and copied whole waited on its own stores, most
+  // of the cut's time (and one pushed whole from registers is still a
+  // tenth slower).
+  bool chunk_elements(const RasterPath& path, Walk walk, std::size_t first, std::size_t last) {
+    bool slanted = false;
+    Block block = kNoRows;
+    std::size_t v = walk.verb;
+    for (std::size_t i = first; i < last; ++v) {
+      const RasterVerb verb = path.verbs[v];
+      if (verb == RasterVerb::Close) {
+        walk.current = walk.start;
+        continue;
+      }
+      if (verb == RasterVerb::Move) {
+        walk.start = walk.current = walk.next++;
+        continue;
+      }
+      const std::uint32_t count = points_of(verb);
+      const std::uint32_t next = walk.next;
+      const std::uint32_t current = walk.current;
+      const geom::Point start = device(current);
+      double lo = start.y;
+      double hi = lo;
+      geom::Point at[3];
+      for (std::uint32_t k = 0; k < count; ++k) {
+        at[k] = device(next + k);
+        lo = std::min(lo, at[k].y);
+        hi = std::max(hi, at[k].y);
+      }
+      const geom::Point end = at[count - 1];
+      bool bent = false;
+      if (verb == RasterVerb::Line) {
+        bent = surely_slanted(end - start);
+      } else {
+        // cairo fills a curve as a line only when all its points are one.
+        for (std::uint32_t k = 0; k < count; ++k) bent |= surely_apart(at[k], end) || surely_apart(start, end);
+      }
+      slanted |= bent;
+      // The rows each block of elements reaches; an element whose rows are
+      // not numbers is never kept, and adds nothing.
+      if (i % kBlock == 0) block = kNoRows;
+      if (lo < block.lo) block.lo = lo;
+      if (hi > block.hi) block.hi = hi;
+      if ((i + 1) % kBlock == 0 || i + 1 == last) blocks_[i / kBlock] = block;
+      Element& e = elements_[i];
+      e.point = next;
+      e.verb = verb;
+      e.slanted = bent;
+      walk.next = next + count;
+      walk.current = walk.next - 1;
+      ++i;
+    }
+    return slanted;
+  }
+
+  // The least and greatest rows the elements of a block of kBlock reach.
+  static constexpr std::size_t kBlock = 64;
+  // Elements worked out together on the pool.
+  static constexpr std::size_t kChunk = 64 * kBlock;
+  struct Block {
+    double lo;
+    double hi;
+  };
+  static constexpr Block kNoRows{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+
+  const RasterPath& path_;
+  geom::Transform t_;
+  Unset<Element> elements_;
+  std::vector<Block> blocks_;
+  std::vector<Subpath> subpaths_;
+  bool cut_ = false;
+};
+
+// Whether a cut at the coverage's sides leaves the coverage as it is: a
+// path of lines that the transform keeps upright or level, whose cut ends
+// only upright edges.
+bool cut_leaves_coverage(const RasterPath& path, const geom::Transform& t) {
+  if (t.b != 0 || t.c != 0) return false;
+  std::size_t i = 0;
+  double x = 0;
+  double y = 0;
+  for (RasterVerb verb : path.verbs) {
+    if (verb == RasterVerb::Quad || verb == RasterVerb::Cubic) return false;
+    if (verb == RasterVerb::Close) continue;
+    const double px = path.points[i];
+    const double py = path.points[i + 1];
+    i += 2;
+    if (verb == RasterVerb::Line && px != x && py != y) return false;
+    x = px;
+    y = py;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, const geom::Transform& t,
+                                      std::uint32_t clip_w, std::uint32_t clip_h, bool anti_alias) {
+  if (!t.is_finite()) return std::nullopt;
+  // The destination's columns the path reaches, and as far beyond them as
+  // the path goes, within the spare.
+  const geom::Bounds box = geom::transformed_rect_bounds(t, path.bounds);
+  auto columns = coverage_columns(box.x0, box.x1, clip_w);
+  if (!columns) return std::nullopt;
+  const bool uncut = cut_leaves_coverage(path, t);
+  if (uncut) {
+    columns->left = 0;
+    columns->right = clip_w;
+  }
+  const CoverageBands bands(box.y0, path.points.size() / 2);
+  const std::pair<double, double> kept{columns->first, columns->end};
+  auto rect = device_rect(box, 0, {columns->left, columns->right}, clip_h, uncut ? nullptr : &bands, &kept);
+  if (!rect) return std::nullopt;
+  auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut, const BandCut::Steps* planned) {
+    cairo_set_antialias(cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    if (cut) {
+      cut->emit(cr, ox, oy, *planned);
+    } else {
+      emit_path(cr, path, [&](geom::Point p) {
+        const geom::Point d = t.apply(p);
+        return geom::Point{d.x - ox, d.y - oy};
+      });
+    }
+    cairo_fill(cr);
+  };
+  if (uncut) {
+    CairoMask m(*rect);
+    fill(m.cr, rect->x, rect->y, nullptr, nullptr);
+  } else {
+    const double end = static_cast<double>(rect->y) + rect->h;
+    std::optional<BandCut> cut;
+    // A path of many points is cut for a single band too: cairo would read
+    // every point of it for a few rows (a layer of 105 × 7 pixels of the
+    // generated page fills 365,000 lines).
+    const bool many_points = path.points.size() / 2 >= kCutPoints;
+    if (!(plain_ways & PlainRaster::WholePathBands) && (many_points || bands.end_of(rect->y) < end))
+      cut.emplace(path, t);
+    if (cut && !cut->cuts()) cut.reset();
+    // Rows [first, end) of each band.
+    std::vector<std::pair<double, double>> rows;
+    for (double row = rect->y; row < end;) {
+      const double next = std::min(bands.end_of(row), end);
+      rows.emplace_back(row, next);
+      row = next;
+    }
+    // cairo holds the edges of each band it converts, about two hundred
+    // bytes an element it reads, so the bands converted at once read at
+    // most a quarter of the path's elements together, or kElementsInFlight
+    // when that is more (a band of more on its own); a band planned waits
+    // for the room. The eight bands of a stroke's outline of 6 million
+    // elements (a polyline of 10^6 points) converted all at once took 910
+    // to 980 bytes a point in all and 2.3 µs; so, 510 to 600 bytes and 3 to
+    // 3.4 µs (a curved path alike: 700 against 500 bytes, 7.6 against 12
+    // µs). A path of some hundred thousand lines across the picture, whose
+    // bands read a third of it each, still converts most of its bands at
+    // once.
+    const std::size_t points = path.points.size() / 2;
+    InFlight in_flight(std::max(kElementsInFlight, points / kInFlightShare));
+    auto band = [&](const std::pair<double, double>& rows_of, BandCut::Steps& planned) {
+      const auto [row, next] = rows_of;
+      // A row beyond the band on each side, for the last bits of rounding.
+      const BandCut::Plan plan = cut ? cut->plan(row - 1, next + 1, planned) : BandCut::Plan::Whole;
+      if (plan == BandCut::Plan::Nothing) return;
+      const InFlight::Held held(in_flight, plan == BandCut::Plan::Cut ? planned.steps.size() : points);
+      CairoMask m(*rect, static_cast<std::uint32_t>(row - rect->y), static_cast<std::uint32_t>(next - row));
+      fill(m.cr, rect->x, row, plan == BandCut::Plan::Cut ? &*cut : nullptr, &planned);
+    };
+    // Each band is scan converted on its own into its own rows, so bands
+    // converted at once on the pool give the bytes of bands converted in
+    // turn: a tall fill of many points (a long stroke's outline) is not
+    // left to one thread while the others wait for it. cairo reads the
+    // band's path once for each band and steps its rows.
+    // A single band, or a small fill, runs on this thread (for_each_piece).
+    auto bands_of = [&](std::size_t first, std::size_t last) {
+      BandCut::Steps planned;
+      for (std::size_t i = first; i < last; ++i) band(rows[i], planned);
+    };
+    if (plain_ways & PlainRaster::BandsInTurn) {
+      bands_of(0, rows.size());
+    } else {
+      const std::size_t work = std::size_t{rect->w} * rect->h + points * rows.size();
+      for_each_piece(rows.size(), work, 1, bands_of);
+    }
+  }
+  keep_destination_part(*rect, *columns, clip_h);
+  return rect;
+}
+
+}  // namespace sketvane::render::raster_detail
