@@ -18,7 +18,8 @@
 #include "render/raster_coverage_p.hpp"
 #include "render/raster_p.hpp"
 
-namespace sketvane::render::raster_detail {
+namespace sketvane::render {
+namespace raster_detail {
 namespace {
 
 // The elements of path the bands scan converted at once read together: at
@@ -40,12 +41,14 @@ class InFlight {
     Held(InFlight& to, std::size_t amount) : to_(to), amount_(amount) {
       std::unique_lock lock(to_.mutex_);
       to_.room_.wait(lock, [&] { return to_.held_ == 0 || to_.held_ + amount_ <= to_.most_; });
+      if (to_.holders_++ > 0) to_.most_together_ = std::max(to_.most_together_, to_.held_ + amount_);
       to_.held_ += amount_;
     }
     ~Held() {
       {
         const std::lock_guard lock(to_.mutex_);
         to_.held_ -= amount_;
+        --to_.holders_;
       }
       to_.room_.notify_all();
     }
@@ -57,12 +60,24 @@ class InFlight {
     std::size_t amount_;
   };
 
+  // The most that two or more holders held together, once every holder has
+  // let go.
+  std::size_t most_together() {
+    const std::lock_guard lock(mutex_);
+    return most_together_;
+  }
+
  private:
   std::mutex mutex_;
   std::condition_variable room_;
   std::size_t held_ = 0;
+  std::size_t holders_ = 0;
+  std::size_t most_together_ = 0;
   const std::size_t most_;
 };
+
+// The limit (InFlightLimit) the fills on this thread hold to, if any.
+thread_local InFlightLimit* in_flight_limit = nullptr;
 
 // Storage for values its maker writes every one of, left unset: the
 // device points and elements of a stroke's outline of 370,000 elements,
@@ -595,7 +610,8 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     // bands read a third of it each, still converts most of its bands at
     // once.
     const std::size_t points = path.points.size() / 2;
-    InFlight in_flight(std::max(kElementsInFlight, points / kInFlightShare));
+    InFlightLimit* const limit = in_flight_limit;
+    InFlight in_flight(limit ? limit->elements() : std::max(kElementsInFlight, points / kInFlightShare));
     auto band = [&](const std::pair<double, double>& rows_of, BandCut::Steps& planned) {
       const auto [row, next] = rows_of;
       // A row beyond the band on each side, for the last bits of rounding.
@@ -621,9 +637,16 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
       const std::size_t work = std::size_t{rect->w} * rect->h + points * rows.size();
       for_each_piece(rows.size(), work, 1, bands_of);
     }
+    if (limit) limit->note_together(in_flight.most_together());
   }
   keep_destination_part(*rect, *columns, clip_h);
   return rect;
 }
 
-}  // namespace sketvane::render::raster_detail
+}  // namespace raster_detail
+
+InFlightLimit::InFlightLimit(std::size_t elements)
+    : elements_(elements), outer_(std::exchange(raster_detail::in_flight_limit, this)) {}
+InFlightLimit::~InFlightLimit() { raster_detail::in_flight_limit = outer_; }
+
+}  // namespace sketvane::render

@@ -131,6 +131,29 @@ class PlainRaster {
   unsigned outer_;
 };
 
+// While one lives, the bands of a fill on its thread that are scan
+// converted at once read at most `elements` of the path together (a band
+// reading more is let in alone), instead of the share of a long path they
+// may read: a small path then waits for room as a long one does. It notes
+// the most that two or more bands of one fill read together.
+class InFlightLimit {
+ public:
+  explicit InFlightLimit(std::size_t elements);
+  ~InFlightLimit();
+  InFlightLimit(const InFlightLimit&) = delete;
+  InFlightLimit& operator=(const InFlightLimit&) = delete;
+
+  std::size_t elements() const { return elements_; }
+  // The most elements two or more bands of one fill read together since.
+  std::size_t most_together() const { return most_together_; }
+  void note_together(std::size_t held) { most_together_ = held > most_together_ ? held : most_together_; }
+
+ private:
+  std::size_t elements_;
+  std::size_t most_together_ = 0;
+  InFlightLimit* outer_;
+};
+
 void fill_path_by_library(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op,
                           FillRule rule, const geom::Transform& transform, const CoverageMask* clip = nullptr);
 

@@ -12,6 +12,7 @@
 
 #include "geom/shapes.hpp"
 #include "render/geometry.hpp"
+#include "render/layer_test_support.hpp"
 #include "render/raster.hpp"
 #include "render/raster_p.hpp"
 #include "render/raster_path.hpp"
@@ -586,6 +587,46 @@ TEST(PathMask, BandsAtOnceHaveTheBytesOfBandsInTurn) {
     }
   }
   EXPECT_EQ(compared, 48);
+}
+
+// Bands planned wait for room while the bands converted at once would read
+// more of the path together than the limit; a band reading more on its own
+// is let in alone. Waiting changes no byte: the mask is the one made with
+// room for every band, under limits from one element (every band alone) to
+// some bands' worth, for bands given their cut of the path and the whole
+// path, and no two bands ever read more together than the limit.
+TEST(PathMask, BandsWaitingForRoomHaveTheBytesOfBandsAtOnce) {
+  geom::BezierPath wandering;
+  const std::vector<geom::Point> at = testing::wander(6000);
+  wandering.move_to(at.front());
+  for (std::size_t i = 1; i < at.size(); ++i) wandering.line_to(at[i]);
+  wandering.close_path();
+  const RasterPath path = *to_raster_path(wandering);
+  // Stretched down 2,000 rows and turned a little: sixteen 128-row bands.
+  const geom::Transform t{0.99, 0.4, -0.1, 4, 30, -2};
+  tbb::task_arena arena(8);
+  for (const unsigned ways : {0u, unsigned{PlainRaster::WholePathBands}}) {
+    std::optional<CoverageMask> roomy;
+    arena.execute([&] {
+      const PlainRaster plain(ways);
+      roomy = path_mask(700, 2000, path, FillRule::NonZero, t, true);
+    });
+    ASSERT_TRUE(roomy);
+    ASSERT_TRUE(std::any_of(roomy->data.begin(), roomy->data.end(), [](auto v) { return v != 0; }));
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{400}, std::size_t{1500}, std::size_t{5000}}) {
+      std::optional<CoverageMask> waited;
+      std::size_t together = 0;
+      arena.execute([&] {
+        const PlainRaster plain(ways);
+        const InFlightLimit room(limit);
+        waited = path_mask(700, 2000, path, FillRule::NonZero, t, true);
+        together = room.most_together();
+      });
+      ASSERT_TRUE(waited) << "limit " << limit << ", ways " << ways;
+      EXPECT_TRUE(waited->data == roomy->data) << "limit " << limit << ", ways " << ways;
+      EXPECT_LE(together, limit) << "ways " << ways;
+    }
+  }
 }
 
 // Fills blend worked-out paint through coverage as pixman's OVER does. Runs
