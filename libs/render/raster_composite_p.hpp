@@ -1,6 +1,5 @@
 #pragma once
-// Private to the rasteriser: pixman's images and composites, the blends
-// worked out here instead, and a fill's paint made ready for either.
+// Private to the rasteriser: pixman's images and composites, the blends done here, a fill's paint.
 #include <pixman.h>
 
 #include <cmath>

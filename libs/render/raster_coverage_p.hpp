@@ -1,7 +1,5 @@
 #pragma once
-// Private to the rasteriser: coverage rectangles and the stores kept for
-// them, the bands and columns a fill's or a stroke's coverage is worked out
-// over, and paths handed to cairo.
+// Private to the rasteriser: coverage rectangles, their stores, bands and columns, paths given to cairo.
 #include <cairo.h>
 
 #include <algorithm>
