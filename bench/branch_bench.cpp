@@ -3,6 +3,10 @@
 // share and the merge applies only the incoming operations, so their time
 // follows the number of changes; keying the base (a position key for every
 // child) is the one step that walks the whole document, measured apart.
+// The review's layer lists walk both designs too (describing only layers
+// whose records or parents' records differ): "branch.review" of a page of
+// 10,000 rectangles with one added on the branch describes every one of
+// them, and counts their places in the page once.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,10 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/json/reader.hpp"
+#include "base/json/value.hpp"
 #include "collab/branch_changes.hpp"
 #include "collab/branch_merge.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/document_generator.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace {
 
@@ -105,5 +114,34 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BranchChanges)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyBase)->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeBranch)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+
+engine::Engine& review_engine() {
+  static engine::Engine e = [] {
+    doc::Document d("Review");
+    for (int i = 0; i < 10'000; ++i)
+      (void)doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Cell", (i % 100) * 40.0,
+                                 (i / 100) * 40.0, 30, 30);
+    d.changed.clear();
+    engine::Engine out = engine::Engine::from_document(std::move(d));
+    (void)engine::execute_command(out, "branch.create", base::json::parse(R"({"name": "Side"})").value());
+    (void)engine::execute_command(out, "node.create", base::json::parse(R"({"type": "rectangle"})").value());
+    return out;
+  }();
+  return e;
+}
+
+void BM_BranchReviewOneAddedTo10k(benchmark::State& state) {
+  engine::Engine& e = review_engine();
+  const base::json::Value request(base::json::Object{});
+  for (auto _ : state) {
+    const auto r = engine::execute_command(e, "branch.review", request);
+    if (!r || r->find("branch")->find("layers")->as_array().size() != 1) {
+      state.SkipWithError("wrong review");
+      return;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_BranchReviewOneAddedTo10k)->Unit(benchmark::kMillisecond);
 
 }  // namespace

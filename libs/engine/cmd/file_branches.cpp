@@ -11,7 +11,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -23,7 +22,6 @@
 #include "collab/field_value.hpp"
 #include "doc/tree/node_id.hpp"
 #include "doc/tree/record_ids.hpp"
-#include "doc/tree/tree.hpp"
 #include "engine/cmd/branch_review.hpp"
 #include "engine/cmd/file_versions_p.hpp"
 #include "engine/cmd/modules.hpp"
@@ -56,12 +54,6 @@ using collab::RecordKey;
 using collab::RecordOp;
 
 constexpr std::string_view kLiveReason = "branches aren't available in a live session";
-// Most layer changes listed per side of a review, most layers counted in an
-// added or removed subtree, and the deepest level measured: those of every
-// layer change list.
-constexpr std::size_t kMaxReviewLayers = kMaxLayerChanges;
-constexpr std::uint64_t kMaxSubtreeCount = kMaxLayerChangeSubtree;
-constexpr std::uint64_t kMaxDepth = kMaxLayerChangeDepth;
 // Characters of an entry's name shown in a review.
 constexpr std::size_t kEntryNameChars = 60;
 
@@ -377,50 +369,20 @@ std::string layer_name(const BranchSides& sides, NodeId id) {
   return branch_layer_label(*sides.main, *sides.branch, *sides.base, id);
 }
 
-std::uint64_t depth_of(const doc::Document& d, NodeId id) {
-  std::uint64_t depth = 0;
-  for (const doc::Node* n = d.node(id); n && n->parent && depth < kMaxDepth; n = d.node(*n->parent)) ++depth;
-  return depth;
-}
-
-std::uint64_t subtree_count(const doc::Document& d, NodeId id) {
-  return std::min<std::uint64_t>(doc::subtree_ids(d, id).size(), kMaxSubtreeCount);
-}
-
-// The changed layers of one side, one entry per layer in the order of the
-// side's operations; layers made inside a layer made on the same side count
-// in its subtree.
+// One side against the base: its layers as the layer comparison of the two
+// designs lists them, its document-level changes in the order of the side's
+// operations.
 ReviewSide side_report(const doc::Document& base, const doc::Document& side, std::span<const RecordOp> ops,
                        const BranchSides& sides) {
   ReviewSide out;
-  std::unordered_set<NodeId> listed;
-  auto add = [&](const doc::Document& d, NodeId id, ChangeKind kind, std::uint64_t layers) {
-    if (!listed.insert(id).second) return;
-    if (out.layers.size() >= kMaxReviewLayers) {
-      out.truncated = true;
-      return;
-    }
-    const doc::Node* n = d.node(id);
-    out.layers.push_back(LayerChange{.id = id,
-                                     .name = layer_name(sides, id),
-                                     .type = n ? std::string(node_type_upper_name(n->type())) : std::string(),
-                                     .change = kind,
-                                     .depth = depth_of(d, id),
-                                     .layers = layers,
-                                     .properties = kind == ChangeKind::Changed ? describe_changes(base, side, id)
-                                                                               : std::vector<PropertyChange>{}});
-  };
+  LayerChangeList layers = compare_layer_trees(base, side, comparison_describer());
+  out.layers = std::move(layers.changes);
+  out.truncated = layers.truncated;
   for (const RecordOp& op : ops) {
     std::visit(base::Overloaded{
-                   [&](const RecordOp::Create& c) {
-                     if (c.parent && listed.contains(*c.parent)) {
-                       listed.insert(c.id);
-                       return;
-                     }
-                     add(side, c.id, ChangeKind::Added, subtree_count(side, c.id));
-                   },
-                   [&](const RecordOp::Set& s) { add(side, s.id, ChangeKind::Changed, 1); },
-                   [&](const RecordOp::Delete& d) { add(base, d.id, ChangeKind::Removed, subtree_count(base, d.id)); },
+                   [](const RecordOp::Create&) {},
+                   [](const RecordOp::Set&) {},
+                   [](const RecordOp::Delete&) {},
                    [&](const RecordOp::SetDoc& s) {
                      out.document.push_back({capitalised(doc_field_label(s.prop)), ChangeKind::Changed});
                    },

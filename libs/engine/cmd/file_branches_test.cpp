@@ -175,19 +175,20 @@ TEST(BranchCommands, ReviewListsBothSidesAndTheirConflict) {
   auto ids = [](const Value& side) {
     std::vector<std::uint64_t> out;
     for (const auto& l : side.find("layers")->as_array()) out.push_back(l.find("id")->as_u64());
-    std::sort(out.begin(), out.end());
     return out;
   };
-  EXPECT_EQ(ids(*review.find("branch")), (std::vector<std::uint64_t>{d.a, d.b}));
-  EXPECT_EQ(ids(*review.find("main")), (std::vector<std::uint64_t>{d.a, d.c}));
+  // Each side lists the layers of the page from the top of the layers list
+  // (the last child first), whatever order the edits came in.
+  EXPECT_EQ(ids(*review.find("branch")), (std::vector<std::uint64_t>{d.b, d.a}));
+  EXPECT_EQ(ids(*review.find("main")), (std::vector<std::uint64_t>{d.c, d.a}));
   EXPECT_FALSE(review.find("main")->find("truncated")->as_bool());
-  // A layer is named alike on both sides: by its name in the main file.
+  // A layer renamed on both sides goes by the name it has on each side.
   auto name_of = [](const Value& side, NodeId id) {
     for (const auto& l : side.find("layers")->as_array())
       if (l.find("id")->as_u64() == id) return text_of(l, "name");
     return std::string("(not listed)");
   };
-  EXPECT_EQ(name_of(*review.find("branch"), d.a), "A on main");
+  EXPECT_EQ(name_of(*review.find("branch"), d.a), "A on branch");
   EXPECT_EQ(name_of(*review.find("main"), d.a), "A on main");
   // A changed layer's entry says what changed, as the dev-mode comparison
   // says it.
@@ -245,6 +246,15 @@ TEST(BranchCommands, ADeletedLayerEditedOnTheOtherSideComesBackWhenResolvedForIt
   EXPECT_EQ(text_of(conflict, "branch"), "edited");
   EXPECT_EQ(text_of(conflict, "main"), "deleted");
   EXPECT_EQ(text_of(conflict, "deletedBy"), "main");
+  // The side that deleted the layer lists it by its name in the base, the
+  // side that renamed it by its new name.
+  auto only_layer = [&](std::string_view side) {
+    const auto layers = review.find(side)->find("layers")->as_array();
+    if (layers.size() != 1) return fmt::format("{} layers", layers.size());
+    return fmt::format("{} {} {}", layers[0].find("id")->as_u64(), text_of(layers[0], "change"), text_of(layers[0], "name"));
+  };
+  EXPECT_EQ(only_layer("main"), fmt::format("{} removed B", f.b));
+  EXPECT_EQ(only_layer("branch"), fmt::format("{} changed Edited on branch", f.b));
 
   run(e, "branch.merge",
       Value(Object{{"id", id}, {"resolutions", Value(Object{{fmt::format("{}/layer", f.b), "branch"}})}}));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,44 +58,54 @@ std::string name_of(const doc::Document& d, std::optional<NodeId> id) {
   return n ? n->name : std::string();
 }
 
-// The parent's children from the top of the layers list (the last child
-// first), keeping those that are its children in both versions.
-std::vector<NodeId> shared_siblings(const doc::Node& parent, const std::unordered_set<NodeId>& in_both) {
-  std::vector<NodeId> out;
-  for (auto it = parent.children.end(); it != parent.children.begin();) {
+// Each child the parent has in both versions, with its place among them
+// from the top of the layers list (the last child first) in each version.
+std::unordered_map<NodeId, std::pair<std::size_t, std::size_t>> sibling_places(const doc::Node& pa,
+                                                                               const doc::Node& pb) {
+  std::unordered_map<NodeId, std::pair<std::size_t, std::size_t>> out;
+  const std::unordered_set<NodeId> in_a(pa.children.begin(), pa.children.end());
+  std::unordered_set<NodeId> in_both;
+  for (const NodeId child : pb.children)
+    if (in_a.contains(child)) in_both.insert(child);
+  std::size_t place = 0;
+  for (auto it = pa.children.end(); it != pa.children.begin();) {
     --it;
-    if (in_both.contains(*it)) out.push_back(*it);
+    if (in_both.contains(*it)) out[*it].first = ++place;
+  }
+  place = 0;
+  for (auto it = pb.children.end(); it != pb.children.begin();) {
+    --it;
+    if (in_both.contains(*it)) out[*it].second = ++place;
   }
   return out;
 }
 
-std::optional<std::size_t> position_of(const std::vector<NodeId>& list, NodeId id) {
-  const auto it = std::ranges::find(list, id);
-  if (it == list.end()) return std::nullopt;
-  return static_cast<std::size_t>(it - list.begin()) + 1;
-}
-
 void parent_or_order(const doc::Document& before, const doc::Document& after, const doc::Node& a,
-                     const doc::Node& b, NodeId id, std::vector<PropertyChange>& list) {
+                     const doc::Node& b, NodeId id, std::vector<PropertyChange>& list, SiblingPlaces* places) {
   if (a.parent != b.parent) {
     push_layer_change(list, "parent", name_of(before, a.parent), name_of(after, b.parent));
     return;
   }
   if (!b.parent) return;
-  const doc::Node* pa = before.node(*b.parent);
-  const doc::Node* pb = after.node(*b.parent);
-  if (!pa || !pb) return;
+  const doc::NodeRef* ra = before.node_ref(*b.parent);
+  const doc::NodeRef* rb = after.node_ref(*b.parent);
+  if (!ra || !rb) return;
+  const doc::Node& pa = **ra;
+  const doc::Node& pb = **rb;
   // The very same child list gives every child the same place: the common
   // case of a parent whose record changed for some other reason, which
   // would otherwise cost each of its children a pass over all the others.
-  if (pa->children.same_nodes(pb->children)) return;
-  const std::unordered_set<NodeId> in_a(pa->children.begin(), pa->children.end());
-  std::unordered_set<NodeId> in_both;
-  for (const NodeId child : pb->children)
-    if (in_a.contains(child)) in_both.insert(child);
-  const std::optional<std::size_t> from = position_of(shared_siblings(*pa, in_both), id);
-  const std::optional<std::size_t> to = position_of(shared_siblings(*pb, in_both), id);
-  if (from && to && *from != *to) push_layer_change(list, "order", std::to_string(*from), std::to_string(*to));
+  if (pa.children.same_nodes(pb.children)) return;
+  SiblingPlaces own;
+  SiblingPlaces& memo = places ? *places : own;
+  auto counted = memo.parents.find(*b.parent);
+  if (counted == memo.parents.end() || !counted->second.before.same_record(*ra) ||
+      !counted->second.after.same_record(*rb))
+    counted = memo.parents.insert_or_assign(*b.parent, SiblingPlaces::Counted{*ra, *rb, sibling_places(pa, pb)}).first;
+  const auto found = counted->second.places.find(id);
+  if (found == counted->second.places.end()) return;
+  const auto [from, to] = found->second;
+  if (from != to) push_layer_change(list, "order", std::to_string(from), std::to_string(to));
 }
 
 bool clips_kind(doc::NodeType t) {
@@ -214,7 +225,13 @@ std::string component_prop_text(std::string_view key,
   return base::json::to_string(it->second);
 }
 
-std::vector<PropertyChange> describe_changes(const doc::Document& before, const doc::Document& after, NodeId id) {
+DescribeChanges comparison_describer() {
+  return [places = std::make_shared<SiblingPlaces>()](const doc::Document& before, const doc::Document& after,
+                                                      NodeId id) { return describe_changes(before, after, id, places.get()); };
+}
+
+std::vector<PropertyChange> describe_changes(const doc::Document& before, const doc::Document& after, NodeId id,
+                                             SiblingPlaces* places) {
   std::vector<PropertyChange> list;
   const doc::NodeRef* ra = before.node_ref(id);
   const doc::NodeRef* rb = after.node_ref(id);
@@ -222,7 +239,7 @@ std::vector<PropertyChange> describe_changes(const doc::Document& before, const 
   const doc::Node& a = **ra;
   const doc::Node& b = **rb;
   // A sibling's move changes the position without touching the record.
-  parent_or_order(before, after, a, b, id, list);
+  parent_or_order(before, after, a, b, id, list, places);
   if (ra->same_record(*rb) || doc::node_content_eq(a, b)) return list;
 
   push_layer_change(list, "name", a.name, b.name);

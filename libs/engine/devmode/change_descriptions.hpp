@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/json/value.hpp"
@@ -21,12 +23,35 @@
 
 namespace sketvane::engine {
 
+// The places of one parent's children among those it has in both versions
+// (counted from the top of the layers list), kept from one call to the
+// next: a walk that describes every child of a parent whose child list
+// changed counts the list once rather than once per child. Meant for one
+// comparison of two versions.
+struct SiblingPlaces {
+  struct Counted {
+    // The parent's records in the two versions the places were counted for.
+    doc::NodeRef before;
+    doc::NodeRef after;
+    // By child: its place before and after.
+    std::unordered_map<NodeId, std::pair<std::size_t, std::size_t>> places;
+  };
+  // By parent.
+  std::unordered_map<NodeId, Counted> parents;
+};
+
 // The changes of the layer from `before` to `after`: the layer-level facts
 // (parent or order, name, visibility, blend, clipping, text, component and
 // its properties, type) first, then the inspect rows section by section.
 // Empty when either document lacks the layer; only the order is looked at
-// when both versions share the layer's record.
-std::vector<PropertyChange> describe_changes(const doc::Document& before, const doc::Document& after, NodeId id);
+// when both versions share the layer's record. With `places`, the order
+// comes from (and is counted into) them.
+std::vector<PropertyChange> describe_changes(const doc::Document& before, const doc::Document& after, NodeId id,
+                                             SiblingPlaces* places = nullptr);
+
+// `describe_changes` with sibling places of its own, for one comparison of
+// two versions (the layer comparison asks it for every layer it passes).
+DescribeChanges comparison_describer();
 
 // Appends a "Layer" record when the texts differ.
 void push_layer_change(std::vector<PropertyChange>& list, std::string property, std::string before,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "doc/tree/node.hpp"
@@ -41,6 +42,28 @@ TEST(DescribeChanges, OrderAndParent) {
             (Texts{"Layer: parent Home \u2192 Detail", "Layout: Left 10 \u2192 -490"}));
   EXPECT_TRUE(describe_changes(before, before, 4).empty());
   EXPECT_TRUE(describe_changes(before, moved, 404).empty());
+}
+
+// A comparison's describer counts a parent's places once and keeps them,
+// but only for the records it counted them in: another version of the
+// parent is counted afresh.
+TEST(DescribeChanges, AComparisonsDescriberKeepsPlacesOnlyForTheParentItCounted) {
+  const doc::Document before = base();
+  doc::Document moved = before;
+  ASSERT_TRUE(doc::reorder_node(moved, 4, 2).has_value());
+  doc::Document moved_back = before;
+  ASSERT_TRUE(doc::reorder_node(moved_back, 6, 0).has_value());
+  const DescribeChanges describe = comparison_describer();
+  for (const auto& [after, id, expected] :
+       {std::tuple{&moved, NodeId{4}, Texts{"Layer: order 3 \u2192 1"}},
+        std::tuple{&moved, NodeId{6}, Texts{"Layer: order 1 \u2192 2"}},
+        std::tuple{&moved, NodeId{5}, Texts{"Layer: order 2 \u2192 3"}},
+        std::tuple{&moved_back, NodeId{4}, Texts{"Layer: order 3 \u2192 2"}},
+        std::tuple{&moved_back, NodeId{6}, Texts{"Layer: order 1 \u2192 3"}},
+        std::tuple{&moved, NodeId{4}, Texts{"Layer: order 3 \u2192 1"}}}) {
+    EXPECT_EQ(texts(describe(before, *after, id)), expected) << id;
+    EXPECT_EQ(texts(describe(before, *after, id)), texts(describe_changes(before, *after, id))) << id;
+  }
 }
 
 TEST(DescribeChanges, LayerFactsInTheirOrderWithTheTypeLast) {

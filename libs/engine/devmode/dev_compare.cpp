@@ -49,7 +49,7 @@ LayerChangeList dev_compare(const doc::Document& document, NodeId id) {
   const std::optional<doc::Document> snapshot = dev_snapshot_document(document, id);
   if (!snapshot) return list;
   list.snapshot = true;
-  const DescribeChanges describe = describe_changes;
+  const DescribeChanges describe = comparison_describer();
   const std::vector<NodeId> before_ids = subtree_id_set(*snapshot, id);
   const std::vector<NodeId> after_ids = subtree_id_set(document, id);
   LayerComparison comparison{*snapshot, document, describe, list, &before_ids, &after_ids};

@@ -22,8 +22,7 @@
 namespace sketvane::engine {
 
 // The most entries a list keeps, the most layers counted in an added or
-// removed subtree, and the deepest level compared; the branch review's
-// lists keep to the same.
+// removed subtree, and the deepest level compared.
 inline constexpr std::size_t kMaxLayerChanges = 2000;
 inline constexpr std::uint64_t kMaxLayerChangeSubtree = 40'000;
 inline constexpr std::uint64_t kMaxLayerChangeDepth = 256;
