@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "doc/tree/geometry.hpp"
+#include "engine/json/searches.hpp"
 #include "geom/shapes.hpp"
 #include "geom/transform.hpp"
 
@@ -19,7 +20,6 @@ constexpr double kTiny = 1e-9;
 constexpr double kMinHalfAngle = 1e-6;
 constexpr double kMinScreenSide = 48;
 constexpr double kCornerOffset = 10;  // screen points
-constexpr double kReach = 6;          // screen points
 
 using geom::dot;
 using geom::length;
@@ -144,20 +144,11 @@ std::vector<CornerHandle> corner_handles(const doc::Document& d, std::span<const
 
 std::optional<std::pair<NodeId, ShapeHandle>> corner_handle_at(const doc::Document& d, std::span<const NodeId> ids,
                                                                 double x, double y, double zoom) {
-  const std::vector<CornerHandle> handles = corner_handles(d, ids, zoom);
-  const double reach = kReach / zoom;
-  const CornerHandle* best = nullptr;
-  double best_distance = 0;
-  for (const CornerHandle& h : handles) {
-    const double dist = std::hypot(h.position.x - x, h.position.y - y);
-    if (!(dist <= reach)) continue;
-    if (!best || dist < best_distance) {
-      best = &h;
-      best_distance = dist;
-    }
-  }
-  if (!best) return std::nullopt;
-  return std::pair{ids[0], best->target};
+  std::vector<OutlinePoint<ShapeHandle>> points;
+  for (const CornerHandle& h : corner_handles(d, ids, zoom)) points.push_back({h.target, h.position});
+  const std::optional<ShapeHandle> picked = nearest_within_reach<ShapeHandle>(points, {x, y}, zoom);
+  if (!picked) return std::nullopt;
+  return std::pair{ids[0], *picked};
 }
 
 std::optional<json::Value> corner_handle_drag(const doc::Document& d, NodeId id, const ShapeHandle& target, double x,

@@ -66,6 +66,22 @@ OutlinePick<Ref> nearest_outline_point(OutlinePick<Ref> best, std::span<const Ou
   return best;
 }
 
+// Of `points`, in order, the one nearest the pointer within six screen
+// points (the first of equals), by what it stands for: the first point
+// within the radius and `nearest_outline_point` over the rest. None when no
+// point is that near.
+template <class Ref>
+std::optional<Ref> nearest_within_reach(std::span<const OutlinePoint<Ref>> points, geom::Point pointer, double zoom) {
+  const double radius = outline_pick_radius(zoom);
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double distance = std::hypot(points[k].at.x - pointer.x, points[k].at.y - pointer.y);
+    if (!(distance <= radius)) continue;
+    return nearest_outline_point(OutlinePick<Ref>{points[k], distance}, points.subspan(k + 1), pointer, zoom)
+        .point.ref;
+  }
+  return std::nullopt;
+}
+
 // The indices, in their order, that name a segment of `segments` with
 // neither end vertex among `vertices`.
 std::vector<std::uint64_t> segments_clear_of(std::span<const std::uint64_t> indices,

@@ -93,6 +93,26 @@ TEST(Searches, NearestOutlinePoint) {
   }
 }
 
+// The pick as callers make it: the first point within reach starts it.
+TEST(Searches, NearestWithinReach) {
+  using P = OutlinePoint<int>;
+  struct Row {
+    std::string_view what;
+    std::vector<P> points;
+    std::optional<int> picked;
+  };
+  const Row rows[] = {
+      {"none within reach", {{0, {7, 0}}, {1, {0, 6.5}}}, std::nullopt},
+      {"the points before the first within reach are passed over", {{0, {9, 0}}, {1, {5, 0}}, {2, {4, 0}}}, 2},
+      {"a nearer point after the start wins", {{0, {6, 0}}, {1, {1, 1}}}, 1},
+      {"of equal distances the earlier", {{0, {0, 3}}, {1, {3, 0}}}, 0},
+      {"a point at no number is never the start", {{0, {std::nan(""), 0}}, {1, {2, 0}}}, 1},
+      {"no points", {}, std::nullopt},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(nearest_within_reach<int>(r.points, {0, 0}, 1), r.picked) << r.what;
+}
+
 TEST(Searches, SegmentsClearOfAndIdsInNeither) {
   const std::vector<doc::Segment> segments{{.a = 0, .b = 1}, {.a = 1, .b = 2}, {.a = 2, .b = 3}};
   struct Row {

@@ -74,21 +74,6 @@ std::pair<Point, Point> place_at(const geom::Polyline& line, double d) {
   return {a + (b - a) * u, n};
 }
 
-// Of `points`, in order, the one nearest the pointer within six screen
-// points (the first of equals), by what it stands for; none when no point
-// is that near.
-template <class Ref>
-std::optional<Ref> nearest_within_reach(std::span<const OutlinePoint<Ref>> points, Point pointer, double zoom) {
-  const double radius = outline_pick_radius(zoom);
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    const double distance = std::hypot(points[k].at.x - pointer.x, points[k].at.y - pointer.y);
-    if (!(distance <= radius)) continue;
-    return nearest_outline_point(OutlinePick<Ref>{points[k], distance}, points.subspan(k + 1), pointer, zoom)
-        .point.ref;
-  }
-  return std::nullopt;
-}
-
 bool usable(const geom::Polyline& line) {
   return line.points.size() >= 2 && line.lengths.size() == line.points.size() && line.total_length() > 1e-9;
 }
