@@ -143,10 +143,10 @@ class PersistentMap {
   struct Header;
   struct Leaf;
   struct Inner;
-  static Leaf* as_leaf(Header* h);
-  static const Leaf* as_leaf(const Header* h);
-  static Inner* as_inner(Header* h);
-  static const Inner* as_inner(const Header* h);
+  static Leaf* as_leaf(Header* h) { return static_cast<Leaf*>(h); }
+  static const Leaf* as_leaf(const Header* h) { return static_cast<const Leaf*>(h); }
+  static Inner* as_inner(Header* h) { return static_cast<Inner*>(h); }
+  static const Inner* as_inner(const Header* h) { return static_cast<const Inner*>(h); }
   static void retain(Header* h);
   static void release(Header* h);
   static void own(Header*& slot);

@@ -114,26 +114,6 @@ struct PersistentMap<K, V, Compare, kAppendTail>::Inner : Header {
 
 // ---- counts and copies ----
 
-template <class K, class V, class Compare, bool kAppendTail>
-inline auto PersistentMap<K, V, Compare, kAppendTail>::as_leaf(Header* h) -> Leaf* {
-  return static_cast<Leaf*>(h);
-}
-
-template <class K, class V, class Compare, bool kAppendTail>
-inline auto PersistentMap<K, V, Compare, kAppendTail>::as_leaf(const Header* h) -> const Leaf* {
-  return static_cast<const Leaf*>(h);
-}
-
-template <class K, class V, class Compare, bool kAppendTail>
-inline auto PersistentMap<K, V, Compare, kAppendTail>::as_inner(Header* h) -> Inner* {
-  return static_cast<Inner*>(h);
-}
-
-template <class K, class V, class Compare, bool kAppendTail>
-inline auto PersistentMap<K, V, Compare, kAppendTail>::as_inner(const Header* h) -> const Inner* {
-  return static_cast<const Inner*>(h);
-}
-
 // See shared_count.hpp: the copy of an inner node asks for its children's
 // counts together, and locked writes would still take their misses one
 // after another.
