@@ -144,7 +144,7 @@ inline void prefetch_text_kind(const doc::NodeKind& kind) {
 // reads its own sizing from the summary too when it has no limits. `n`
 // must be alive. The walks call it for every child: flattened, so that the
 // summary's read is inlined here whatever the inliner's budget has left in
-// the file that calls it (in auto_layout.cpp it is spent, and the read was
+// the file that calls it (in auto_layout_pass.cpp it is spent, and the read was
 // a call for every child), and inlined into the walk for the same reason.
 [[gnu::flatten, gnu::always_inline]] inline void prefetch_parts(const doc::Node* n, bool cells = false) {
   if (n == nullptr) return;
