@@ -26,6 +26,20 @@ bool keeps_own_size(const doc::Node& k, const LayoutItem& it) {
   return !it.fill_main && !it.fill_cross;
 }
 
+// What a memo's walk makes of one child: an item, nothing for a hidden
+// child, or the end of the walk when the child needs the full pass (a frame
+// listed among its own children included; a record found by an id holds
+// that id).
+enum class MemoChild { Item, Hidden, FullPass };
+
+MemoChild memo_child(const FrameFacts& ff, const doc::Node& k, NodeId frame, std::vector<ItemExtra>& extras,
+                     LayoutItem& item) {
+  if (k.child_layout.summary().absolute || k.id == frame) return MemoChild::FullPass;
+  if (!k.visible) return MemoChild::Hidden;
+  item = make_item(ff, k, extras);
+  return keeps_own_size(k, item) ? MemoChild::Item : MemoChild::FullPass;
+}
+
 // A frame whose pass a memo can carry on: a row or column, wrapped or not,
 // packed at the start of both axes, not inside another auto layout (whose
 // pass could lay it out again after its own).
@@ -135,19 +149,10 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
   std::vector<ItemExtra> extras;
   d.find_nodes(f->children, [&](std::size_t i, const doc::Node* k) {
     if (!fits || !k) return;
-    // A frame listed among its own children is left to the full pass. A
-    // record found by an id holds that id.
-    if (k->child_layout.summary().absolute || k->id == frame) {
-      fits = false;
-      return;
-    }
-    if (!k->visible) return;
-    const LayoutItem it = make_item(ff, *k, extras);
-    if (!keeps_own_size(*k, it)) {
-      fits = false;
-      return;
-    }
-    (void)step_memo(m, ff, i, it);
+    LayoutItem it;
+    const MemoChild child = memo_child(ff, *k, frame, extras, it);
+    fits = child != MemoChild::FullPass;
+    if (child == MemoChild::Item) (void)step_memo(m, ff, i, it);
   });
   if (!fits || m.run.items < kMemoMinItems) return std::nullopt;
   return m;
@@ -208,19 +213,12 @@ Resumed resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t c
                f->children.begin() + static_cast<std::ptrdiff_t>(end));
     d.find_nodes(ids, [&](std::size_t j, const doc::Node* k) {
       if (!fits || !k) return;
-      const NodeId id = ids[j];
-      if (k->child_layout.summary().absolute || id == frame) {
-        fits = false;
-        return;
-      }
-      if (!k->visible) return;
-      const LayoutItem it = make_item(ff, *k, extras);
-      if (!keeps_own_size(*k, it)) {
-        fits = false;
-        return;
-      }
+      LayoutItem it;
+      const MemoChild child = memo_child(ff, *k, frame, extras, it);
+      fits = child != MemoChild::FullPass;
+      if (child != MemoChild::Item) return;
       const auto [main, cross] = step_memo(m, ff, begin + j, it);
-      placed.push_back({id, main, cross});
+      placed.push_back({ids[j], main, cross});
     });
   };
   std::size_t at = from;
