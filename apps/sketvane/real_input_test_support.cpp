@@ -60,6 +60,15 @@ std::optional<Window> editor_window(Display* display, pid_t editor) {
   return found;
 }
 
+// The keys that hold the modifiers, in the order they go down.
+std::vector<std::string_view> modifier_keys(Held held) {
+  std::vector<std::string_view> out;
+  if (held.ctrl) out.emplace_back("Control_L");
+  if (held.shift) out.emplace_back("Shift_L");
+  if (held.alt) out.emplace_back("Alt_L");
+  return out;
+}
+
 }  // namespace
 
 struct RealInput::Connection {
@@ -157,13 +166,10 @@ void RealInput::tap(std::array<float, 2> p, Button b) {
 void RealInput::double_click(std::array<float, 2> p) {
   move(p);
   pause(kRestBeforePress);
-  press();
-  pause(std::chrono::milliseconds(40));
-  release();
-  pause(std::chrono::milliseconds(60));
-  press();
-  pause(std::chrono::milliseconds(40));
-  release();
+  if (!problem_.empty()) return;
+  for (const bool down : {true, false, true, false})
+    XTestFakeButtonEvent(x_->display, static_cast<unsigned>(Button::Primary), down ? True : False, CurrentTime);
+  XFlush(x_->display);
   pause(kKeyGap);
 }
 
@@ -222,9 +228,24 @@ unsigned RealInput::keycode_of(std::string_view name) {
 }
 
 void RealInput::send_key(unsigned keycode, bool down) {
+  queue_key(keycode, down);
+  if (problem_.empty()) XFlush(x_->display);
+}
+
+void RealInput::queue_key(unsigned keycode, bool down) {
   if (!problem_.empty() || keycode == 0) return;
   XTestFakeKeyEvent(x_->display, keycode, down ? True : False, CurrentTime);
+}
+
+void RealInput::tap_key(unsigned keycode, Held held) {
+  if (!problem_.empty()) return;
+  const std::vector<std::string_view> modifiers = modifier_keys(held);
+  for (const std::string_view name : modifiers) queue_key(keycode_of(name), true);
+  queue_key(keycode, true);
+  queue_key(keycode, false);
+  for (const std::string_view name : modifiers) queue_key(keycode_of(name), false);
   XFlush(x_->display);
+  pause(kKeyGap);
 }
 
 void RealInput::key_down(std::string_view name) {
@@ -240,10 +261,7 @@ void RealInput::key_up(std::string_view name) {
 }
 
 void RealInput::hold(Held held, bool down) {
-  const std::pair<bool, std::string_view> keys[] = {
-      {held.ctrl, "Control_L"}, {held.shift, "Shift_L"}, {held.alt, "Alt_L"}};
-  for (const auto& [on, name] : keys) {
-    if (!on) continue;
+  for (const std::string_view name : modifier_keys(held)) {
     if (down) {
       key_down(name);
     } else {
@@ -253,10 +271,8 @@ void RealInput::hold(Held held, bool down) {
 }
 
 void RealInput::key(std::string_view name, Held held) {
-  hold(held, true);
-  key_down(name);
-  key_up(name);
-  hold(held, false);
+  if (!problem_.empty()) return;
+  tap_key(keycode_of(name), held);
 }
 
 void RealInput::type(std::string_view text) {
@@ -266,13 +282,7 @@ void RealInput::type(std::string_view text) {
     const KeyCode code = XKeysymToKeycode(x_->display, sym);
     ASSERT_NE(code, 0) << "no key types '" << c << "'";
     // The keysym on the key's first level needs no Shift.
-    const bool shifted = XkbKeycodeToKeysym(x_->display, code, 0, 0) != sym;
-    if (shifted) send_key(keycode_of("Shift_L"), true);
-    send_key(code, true);
-    pause(kKeyGap);
-    send_key(code, false);
-    if (shifted) send_key(keycode_of("Shift_L"), false);
-    pause(kKeyGap);
+    tap_key(code, {.shift = XkbKeycodeToKeysym(x_->display, code, 0, 0) != sym});
   }
 }
 

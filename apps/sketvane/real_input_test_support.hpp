@@ -5,7 +5,11 @@
 // extension, so that they reach the editor as a mouse and a keyboard give
 // them — through its event queue, at a person's pace — and not as toolkit
 // events put into a frame. The pauses here are a hand's timing, never a
-// wait for the editor: tests wait on what the editor reports. The bodies
+// wait for the editor: tests wait on what the editor reports. Where the
+// editor reads meaning into how long something lasts (a key held long
+// enough repeats, two presses close enough are a double click), the events
+// go in one go instead, since a pause in this process may stretch
+// arbitrarily on a busy machine. The bodies
 // are in real_input_test_support.cpp, compiled once for the test program.
 
 #include <gtest/gtest.h>
@@ -68,6 +72,11 @@ class RealInput {
   void release(Button b = Button::Primary);
   // A move there, a rest, a press and a release.
   void click(std::array<float, 2> p, Button b = Button::Primary, Held held = {});
+  // A move there, a rest, and the two clicks sent in one go: the editor
+  // counts a second press as a double click by the time between the frames
+  // that take the two, and pauses between them here would stretch on a
+  // loaded machine until the presses are two single clicks. The editor
+  // still takes each press and release in a frame of its own.
   void double_click(std::array<float, 2> p);
   // A click with no rest: the move, the press and the release sent at
   // once, so that no frame is drawn with the pointer there before it.
@@ -90,12 +99,19 @@ class RealInput {
   void wheel(int steps);
 
   // A key by its X name ("Escape", "Tab", "F", "Return", "BackSpace"...),
-  // pressed and released with the modifiers held around it.
+  // pressed and released with the modifiers held around it. The press, the
+  // release and the modifiers go to the display in one go, as `tap` sends
+  // a click: the editor repeats a key it sees held across its frames for a
+  // quarter of a second, and a pause between the press and the release
+  // would leave how long the key stays down to how soon a loaded machine
+  // runs this process and the display server again. The editor still takes
+  // each transition in a frame of its own.
   void key(std::string_view name, Held held = {});
+  // A key held down until `key_up`, for gestures that need it held.
   void key_down(std::string_view name);
   void key_up(std::string_view name);
-  // Printable ASCII typed key by key, Shift held for the characters that
-  // need it.
+  // Printable ASCII typed key by key, each key sent as `key` sends it,
+  // Shift held for the characters that need it.
   void type(std::string_view text);
 
   // The pixels the display shows in a rectangle of the window (left, top,
@@ -107,6 +123,11 @@ class RealInput {
   struct Connection;
   void hold(Held held, bool down);
   void send_key(unsigned keycode, bool down);
+  // Queues the key's transition without sending it yet.
+  void queue_key(unsigned keycode, bool down);
+  // The key pressed and released, the modifiers held around it, sent to
+  // the display in one go, then a gap before the next key.
+  void tap_key(unsigned keycode, Held held);
   unsigned keycode_of(std::string_view name);
 
   std::unique_ptr<Connection> x_;
