@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "doc/tree/tree.hpp"
@@ -68,6 +69,23 @@ CommandResult edit_duplicate(Engine& engine, const Value& args) {
   const std::optional<double> dy = offset_arg(args, "dy");
   const std::vector<NodeId> sources = in_layer_order(doc, topmost_ids(doc, *targets));
 
+  // Each copy goes right above its layer. The sources come in layer order,
+  // so a source's place is its place before the command moved up by the
+  // copies already put into the same parent; that guess is checked, and
+  // only a wrong one searches the child list. Looking each one up would
+  // cost a whole child list per layer: a select-all and duplicate of a long
+  // list would cost its length squared.
+  SiblingPositions before;
+  std::unordered_map<NodeId, std::size_t> copies_in;
+  const auto place_of = [&](NodeId id, NodeId parent) -> std::optional<std::size_t> {
+    const doc::Node* p = doc.node(parent);
+    if (!p) return std::nullopt;
+    if (const auto was = before.position(*p, parent, id)) {
+      const std::size_t now = *was + copies_in[parent];
+      if (now < p->children.size() && p->children[now] == id) return now;
+    }
+    return doc::child_index(doc, id);
+  };
   Array made;
   std::vector<NodeId> copies;
   for (NodeId id : sources) {
@@ -78,9 +96,10 @@ CommandResult edit_duplicate(Engine& engine, const Value& args) {
     const double width = n->width;
     const NodeId parent = *n->parent;
     std::optional<std::size_t> at;
-    if (auto index = doc::child_index(doc, id)) at = *index + 1;
+    if (auto index = place_of(id, parent)) at = *index + 1;
     auto copy = doc::duplicate_subtree(doc, id, parent, at);
     if (!copy) return std::unexpected(doc::command_error_from(copy.error()));
+    ++copies_in[parent];
     double ox = 0;
     double oy = 0;
     if (dx) {

@@ -48,6 +48,17 @@ std::vector<NodeId> topmost_ids(const doc::Document& document, std::span<const N
   return out;
 }
 
+std::optional<std::size_t> SiblingPositions::position(const doc::Node& parent, NodeId parent_id, NodeId child) {
+  auto [it, fresh] = positions_.try_emplace(parent_id);
+  if (fresh) {
+    it->second.reserve(parent.children.size());
+    for (std::size_t i = 0; i < parent.children.size(); ++i) it->second.try_emplace(parent.children[i], i);
+  }
+  auto at = it->second.find(child);
+  if (at == it->second.end()) return std::nullopt;
+  return at->second;
+}
+
 std::vector<NodeId> in_layer_order(const doc::Document& document, std::span<const NodeId> ids) {
   std::vector<NodeId> out(ids.begin(), ids.end());
   if (out.empty()) return out;
@@ -59,17 +70,7 @@ std::vector<NodeId> in_layer_order(const doc::Document& document, std::span<cons
   // page, so ordering a few layers costs their depth and their parents'
   // child lists, not the size of the page. Each parent's positions are
   // indexed once, so a whole flat frame selected costs its length.
-  std::unordered_map<NodeId, std::unordered_map<NodeId, std::size_t>> positions;
-  auto position_in = [&](const doc::Node& parent, NodeId parent_id, NodeId child) -> std::optional<std::size_t> {
-    auto [it, fresh] = positions.try_emplace(parent_id);
-    if (fresh) {
-      it->second.reserve(parent.children.size());
-      for (std::size_t i = 0; i < parent.children.size(); ++i) it->second.try_emplace(parent.children[i], i);
-    }
-    auto at = it->second.find(child);
-    if (at == it->second.end()) return std::nullopt;
-    return at->second;
-  };
+  SiblingPositions positions;
   // Off the page (or not reachable from it through the child lists):
   // no place, and such layers follow the others in their given order.
   auto place_of = [&](NodeId id) -> std::optional<std::vector<std::size_t>> {
@@ -84,7 +85,7 @@ std::vector<NodeId> in_layer_order(const doc::Document& document, std::span<cons
       if (!n || !n->parent) return std::nullopt;
       const doc::Node* parent = document.node(*n->parent);
       if (!parent) return std::nullopt;
-      const std::optional<std::size_t> at = position_in(*parent, *n->parent, cur);
+      const std::optional<std::size_t> at = positions.position(*parent, *n->parent, cur);
       if (!at) return std::nullopt;
       place.push_back(*at);
       cur = *n->parent;

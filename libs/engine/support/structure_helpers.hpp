@@ -4,10 +4,13 @@
 // shares. None of them touches tabs, the selection or the undo history:
 // they work on a document or on plain values.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "doc/tree/document.hpp"
@@ -44,6 +47,18 @@ std::set<NodeId> sorted_ids(std::span<const NodeId> ids);
 // whose layer is missing has no ancestors and stays. Moving or turning a
 // layer already carries its descendants, so they are dropped first.
 std::vector<NodeId> topmost_ids(const doc::Document& document, std::span<const NodeId> ids);
+
+// The places of layers among their siblings: each parent's child list is
+// indexed once, on its first question, so asking about many children of one
+// long list costs its length once instead of once per child. The answers are
+// those of the lists as they were when first asked.
+class SiblingPositions {
+ public:
+  std::optional<std::size_t> position(const doc::Node& parent, NodeId parent_id, NodeId child);
+
+ private:
+  std::unordered_map<NodeId, std::unordered_map<NodeId, std::size_t>> positions_;
+};
 
 // The ids sorted by their place in the layer order (depth first, a layer
 // before its children, back to front) of the page holding the first id; ids
