@@ -3,8 +3,10 @@
 // of a real hub (median and 99th percentile with 1, 8 and 32 guests; with 1
 // the host sees the guest's edit), the time to join a file of 10^4 and 10^5
 // layers with the size of the hub's welcome, and the engine's live step
-// with nothing changed and with 100 received batches waiting, and a
-// guest resuming after it missed 1,000 batches.
+// with nothing changed and with 100 received batches waiting, a guest
+// resuming after it missed 1,000 batches, and a select-all and duplicate of
+// a page of 10^4 and 10^5 layers, by the host and by the guest, until the
+// other side's page holds every copy.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,8 @@
 #include "collab/hub_messages.hpp"
 #include "collab/wire_codec.hpp"
 #include "collab_net/net_services.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/live/live.hpp"
@@ -259,5 +263,61 @@ void BM_ResumeAfter1000MissedBatches(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ResumeAfter1000MissedBatches)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A page of `n` rectangles side by side, the only page of the document.
+doc::Document flat_page(std::size_t n) {
+  doc::Document d;
+  const doc::NodeId page = d.pages.front();
+  for (std::size_t i = 0; i < n; ++i) {
+    doc::Node rect = doc::Node::make(d.take_node_id(), doc::NodeKind::of_type(doc::NodeType::Rectangle), "Cell", 10, 10);
+    rect.transform.e = static_cast<double>(i % 1000) * 12;
+    rect.transform.f = static_cast<double>(i / 1000) * 12;
+    (void)doc::insert_node(d, std::move(rect), page, i);
+  }
+  (void)d.take_changed();
+  return d;
+}
+
+std::size_t page_layers(const engine::Engine& e) {
+  const engine::OpenDoc* tab = e.active_tab();
+  if (!tab || tab->document->pages.empty()) return 0;
+  const doc::Node* page = tab->document->node(tab->document->pages.front());
+  return page ? page->children.size() : 0;
+}
+
+// One side of a session of a page of `n` layers selects everything and
+// duplicates it; the time runs from the command until the other side's page
+// holds all 2n layers (the edit is made, sent, applied by the hub, sent on
+// and applied by the other side). A fresh session each time.
+void big_edit_reaches_other(benchmark::State& state, bool by_guest) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto room = std::make_unique<Room>(flat_page(n), 1);
+    if (!room->ok || page_layers(*room->guests[0]) != n) {
+      state.SkipWithError("the session did not start");
+      return;
+    }
+    engine::Engine& editor = by_guest ? *room->guests[0] : *room->host;
+    engine::Engine& other = by_guest ? *room->host : *room->guests[0];
+    state.ResumeTiming();
+    (void)engine::execute_command(editor, "select.all", args("{}"));
+    (void)engine::execute_command(editor, "edit.duplicate", args("{}"));
+    const auto deadline = Clock::now() + std::chrono::minutes(10);
+    while (page_layers(other) != 2 * n && Clock::now() < deadline) {
+      frame(editor);
+      frame(other);
+    }
+    state.PauseTiming();
+    if (page_layers(other) != 2 * n) state.SkipWithError("the copies never reached the other side");
+    room.reset();
+    state.ResumeTiming();
+  }
+  state.counters["created"] = static_cast<double>(state.range(0));
+}
+void BM_HostBigEditReachesGuest(benchmark::State& state) { big_edit_reaches_other(state, false); }
+BENCHMARK(BM_HostBigEditReachesGuest)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_GuestBigEditReachesHost(benchmark::State& state) { big_edit_reaches_other(state, true); }
+BENCHMARK(BM_GuestBigEditReachesHost)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
