@@ -1,13 +1,16 @@
 // Dispatch overhead of a trivial edit, and commit cost by number of changed
 // layers, on large documents. And one more image placed in a document that
 // holds 2,000 or 16,000 placed images, each with its undo step: a placement
-// must cost the same however many came before it.
+// must cost the same however many came before it. And a select-all and
+// duplicate of a page of 10^4 and 10^5 layers: the time must grow with the
+// layers, not with their square.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "base/base64.hpp"
@@ -174,5 +177,24 @@ void BM_ImagePlaceAfterMany(benchmark::State& state) {
   state.counters["images_before"] = before;
 }
 BENCHMARK(BM_ImagePlaceAfterMany)->Arg(2'000)->Arg(16'000)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+void BM_DuplicateWholePage(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = std::make_unique<Engine>();
+    engine::add_tab(*e, engine::open_document(bench::flat_page(n)));
+    (void)engine::execute_command(*e, "select.all", json::Value(json::Object{}));
+    state.ResumeTiming();
+    auto made = engine::execute_command(*e, "edit.duplicate", json::Value(json::Object{}));
+    state.PauseTiming();
+    if (!made) state.SkipWithError(made.error().to_string().c_str());
+    if (made && made->find("ids")->as_array().size() != n) state.SkipWithError("not every layer was copied");
+    e.reset();
+    state.ResumeTiming();
+  }
+  state.counters["layers"] = static_cast<double>(n);
+}
+BENCHMARK(BM_DuplicateWholePage)->Arg(10'000)->Arg(100'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

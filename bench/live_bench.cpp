@@ -21,8 +21,6 @@
 #include "collab/hub_messages.hpp"
 #include "collab/wire_codec.hpp"
 #include "collab_net/net_services.hpp"
-#include "doc/tree/document.hpp"
-#include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/live/live.hpp"
@@ -264,20 +262,6 @@ void BM_ResumeAfter1000MissedBatches(benchmark::State& state) {
 }
 BENCHMARK(BM_ResumeAfter1000MissedBatches)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A page of `n` rectangles side by side, the only page of the document.
-doc::Document flat_page(std::size_t n) {
-  doc::Document d;
-  const doc::NodeId page = d.pages.front();
-  for (std::size_t i = 0; i < n; ++i) {
-    doc::Node rect = doc::Node::make(d.take_node_id(), doc::NodeKind::of_type(doc::NodeType::Rectangle), "Cell", 10, 10);
-    rect.transform.e = static_cast<double>(i % 1000) * 12;
-    rect.transform.f = static_cast<double>(i / 1000) * 12;
-    (void)doc::insert_node(d, std::move(rect), page, i);
-  }
-  (void)d.take_changed();
-  return d;
-}
-
 std::size_t page_layers(const engine::Engine& e) {
   const engine::OpenDoc* tab = e.active_tab();
   if (!tab || tab->document->pages.empty()) return 0;
@@ -293,7 +277,7 @@ void big_edit_reaches_other(benchmark::State& state, bool by_guest) {
   const auto n = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    auto room = std::make_unique<Room>(flat_page(n), 1);
+    auto room = std::make_unique<Room>(bench::flat_page(n), 1);
     if (!room->ok || page_layers(*room->guests[0]) != n) {
       state.SkipWithError("the session did not start");
       return;
