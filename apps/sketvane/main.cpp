@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,11 @@ int run(int argc, char** argv) {
     options.icon_width = static_cast<int>(icon->width);
     options.icon_height = static_cast<int>(icon->height);
   }
+#if defined(SKETVANE_TEST_HOOKS)
+  // The window tests' slow display: how long each frame lasts at least.
+  if (auto ms = env.variable("SKETVANE_TEST_FRAME_MS"))
+    options.least_frame_seconds = std::strtod(ms->c_str(), nullptr) / 1000.0;
+#endif
   editor->ui.title_bar_mode = 1;
   ui::install_app(std::move(editor));
   auto loop = ui::run_window_loop(options, [&](ui::WakeUp wake) {

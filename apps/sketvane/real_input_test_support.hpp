@@ -73,10 +73,10 @@ class RealInput {
   // A move there, a rest, a press and a release.
   void click(std::array<float, 2> p, Button b = Button::Primary, Held held = {});
   // A move there, a rest, and the two clicks sent in one go: the editor
-  // counts a second press as a double click by the time between the frames
-  // that take the two, and pauses between them here would stretch on a
-  // loaded machine until the presses are two single clicks. The editor
-  // still takes each press and release in a frame of its own.
+  // counts a second press as a double click by the display's time of the
+  // two presses, and pauses between them here would stretch on a loaded
+  // machine until the presses are two single clicks. The editor still
+  // takes each press and release in a frame of its own.
   void double_click(std::array<float, 2> p);
   // A click with no rest: the move, the press and the release sent at
   // once, so that no frame is drawn with the pointer there before it.

@@ -17,6 +17,8 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "ui/dialogs/window_shadows.hpp"
 #include "ui/font_discovery.hpp"
@@ -392,6 +394,7 @@ PaceEvent pace_event_of(const SDL_Event& e) {
       p.x = static_cast<float>(e.button.x);
       p.y = static_cast<float>(e.button.y);
       p.button = toolkit_button(e.button.button);
+      p.time = PressTime{e.button.timestamp, PressTime::Clock::Read};
       break;
     case SDL_KEYDOWN: p.kind = PaceEvent::Kind::KeyDown; break;
     case SDL_KEYUP: p.kind = PaceEvent::Kind::KeyUp; break;
@@ -430,6 +433,16 @@ void new_frame(SdlWindows& system, ShellWindow& w) {
   w.hit.drawn_x.store(at ? static_cast<int>(std::lround((*at)[0])) : std::numeric_limits<int>::min());
   w.hit.drawn_y.store(at ? static_cast<int>(std::lround((*at)[1])) : std::numeric_limits<int>::min());
   ImGui::NewFrame();
+  // The toolkit has just counted this frame's press by its frame times; the
+  // count by when the presses happened replaces it, for every double-click
+  // reader alike. A press the window system did not give (a control
+  // request's) keeps the toolkit's count.
+  const std::array<int, 5> clicks = frame_clicks(w.pointer);
+  for (std::size_t b = 0; b < clicks.size(); ++b) {
+    if (!io.MouseClicked[b] || clicks[b] == 0) continue;
+    io.MouseClickedCount[b] = io.MouseClickedLastCount[b] = static_cast<ImU16>(clicks[b]);
+    io.MouseDoubleClicked[b] = clicks[b] == 2;
+  }
 }
 
 // A digest of what the frame draws, to tell whether it changed anything.
@@ -552,6 +565,9 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
   if (!window) return std::unexpected(std::string("window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
   SDL_EventState(SDL_DROPFILE, options.drag_and_drop ? SDL_ENABLE : SDL_DISABLE);
+  // The window system's raw messages carry its own time of each press,
+  // which SDL's button events leave out.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_GLContext gl = SDL_GL_CreateContext(window);
   if (!gl) {
     std::string error = std::string("OpenGL: ") + SDL_GetError();
@@ -608,8 +624,11 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
   std::unique_ptr<WindowHooks> hooks = create(wake);
 
   bool running = true;
-  // An input event that waits for a frame drawn at its place first.
-  std::optional<SDL_Event> held;
+  // An input event that waits for a frame drawn at its place first, as the
+  // pacing read it.
+  std::optional<std::pair<SDL_Event, PaceEvent>> held;
+  // The window system's press just before the button event SDL makes of it.
+  std::optional<SystemPress> system_press_seen;
   while (running) {
     double now = seconds();
     double due = std::numeric_limits<double>::infinity();
@@ -621,8 +640,10 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
     const double wait = due - now;
     SDL_Event event;
     bool got = false;
+    std::optional<PaceEvent> held_pace;
     if (held) {
-      event = *held;
+      event = held->first;
+      held_pace = held->second;
       held.reset();
       got = true;
     } else if (!owed && wait > 0) {
@@ -640,13 +661,27 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
         got = SDL_PollEvent(&event) != 0;
         continue;
       }
+      if (event.type == SDL_SYSWMEVENT) {
+        if (auto press = system_press(event)) system_press_seen = press;
+        got = SDL_PollEvent(&event) != 0;
+        continue;
+      }
       ShellWindow& target = window_of_event(*system, event);
       // Input needs a second frame: the toolkit acts on a click in the
       // frame after it saw it.
       target.owe_input_frames();
-      const PaceStep step = pace_input(target.pointer, pace_event_of(event));
+      // A held event was read once already, its press time with it.
+      const bool was_held = held_pace.has_value();
+      PaceEvent pace = was_held ? *held_pace : pace_event_of(event);
+      held_pace.reset();
+      if (event.type == SDL_MOUSEBUTTONDOWN && !was_held) {
+        if (system_press_seen && system_press_seen->button == event.button.button)
+          pace.time = PressTime{system_press_seen->ms, PressTime::Clock::WindowSystem};
+        system_press_seen.reset();
+      }
+      const PaceStep step = pace_input(target.pointer, pace);
       if (step == PaceStep::DrawFirst) {
-        held = event;
+        held = std::pair{event, pace};
         break;
       }
       target.enter();
@@ -687,6 +722,10 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
       // A close asked for in this frame is acted on in the next one.
       if (main_window.close_requested) main_window.repaint_due = 0;
       end_frame(main_window);
+      if (options.least_frame_seconds > 0) {
+        const double left = now + options.least_frame_seconds - seconds();
+        if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+      }
     }
     if (!running) break;
     system->apply_shows();

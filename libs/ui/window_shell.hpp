@@ -31,6 +31,9 @@ struct WindowOptions {
   std::vector<std::uint8_t> icon_rgba;
   int icon_width = 0;
   int icon_height = 0;
+  // Every frame of the main window lasts at least this long, in seconds:
+  // test builds stand in for a slow display with it.
+  double least_frame_seconds = 0;
 };
 
 // What the shell calls at fixed points of every frame and once at the end.

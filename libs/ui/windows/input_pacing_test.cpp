@@ -88,5 +88,62 @@ TEST(InputPacing, LeavingClearsThePointerUnlessAButtonHoldsIt) {
   EXPECT_EQ(track.buttons, (std::array<bool, 5>{}));
 }
 
+// Presses count into double and triple clicks by when they happened and
+// where, whatever frames lay between them: each press below is taken in a
+// frame of its own, as the shell takes it, and the frame's count is read.
+TEST(InputPacing, PressesCountIntoClicksByTheirTimeAndPlace) {
+  using Clock = PressTime::Clock;
+  struct Press {
+    float x, y;
+    std::uint32_t ms;
+    Clock clock = Clock::WindowSystem;
+    int button = 0;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Press> presses;
+    std::vector<int> counts;  // the frame's count of each press, in order
+  };
+  const std::vector<Case> cases = {
+      {"two presses 80 ms apart are a double click", {{50, 50, 1000}, {50, 50, 1080}}, {1, 2}},
+      {"a third in time is a triple click, a fourth goes on counting",
+       {{50, 50, 1000}, {50, 50, 1080}, {50, 50, 1160}, {50, 50, 1240}},
+       {1, 2, 3, 4}},
+      {"a double click's time apart is two single clicks", {{50, 50, 1000}, {50, 50, 1300}}, {1, 1}},
+      {"just within the time", {{50, 50, 1000}, {50, 50, 1299}}, {1, 2}},
+      {"a slow press starts counting again",
+       {{50, 50, 1000}, {50, 50, 1100}, {50, 50, 1500}, {50, 50, 1550}},
+       {1, 2, 1, 2}},
+      {"six points away is another place", {{50, 50, 1000}, {56, 50, 1050}}, {1, 1}},
+      {"a few points away is the same place", {{50, 50, 1000}, {53, 54, 1050}}, {1, 2}},
+      {"a clock that wrapped around between the presses", {{50, 50, 0xffffffe0u}, {50, 50, 0x20u}}, {1, 2}},
+      {"times of two clocks are never compared", {{50, 50, 1000}, {50, 50, 1010, Clock::Read}}, {1, 1}},
+      {"the time of reading counts where the window system gives none",
+       {{50, 50, 1000, Clock::Read}, {50, 50, 1100, Clock::Read}},
+       {1, 2}},
+      {"each button counts its own presses",
+       {{50, 50, 1000},
+        {50, 50, 1050, Clock::WindowSystem, 1},
+        {50, 50, 1100},
+        {50, 50, 1150, Clock::WindowSystem, 1}},
+       {1, 1, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    PointerTrack track;
+    std::vector<int> counts;
+    for (const Press& p : c.presses) {
+      PaceEvent press = down(p.x, p.y, p.button);
+      press.time = {p.ms, p.clock};
+      PaceEvent release = up(p.x, p.y, p.button);
+      (void)frames_of(track, {motion(p.x, p.y), press});
+      const std::array<int, 5> clicks = frame_clicks(track);
+      counts.push_back(clicks[static_cast<std::size_t>(p.button)]);
+      (void)frames_of(track, {release});
+      EXPECT_EQ(frame_clicks(track), (std::array<int, 5>{})) << c.what << ": a release is no click";
+    }
+    EXPECT_EQ(counts, c.counts) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::ui
