@@ -124,12 +124,13 @@ void register_structure_commands(CommandRegistry& r) {
          .handler = simplify_paths, .edits_document = true});
   r.add({.id = "vector.offset", .label = "Offset path", .params_help = "{ids?, offset}", .handler = offset_paths,
          .edits_document = true});
+  // With no end points to join nothing changes, and no empty step is left.
   r.add({.id = "vector.join", .label = "Join selection",
          .params_help = "{ids?} (in vector edit mode: joins the selected points)", .handler = join_command,
-         .edits_document = true});
+         .edits_document = true, .unchanged_is_no_step = true});
   r.add({.id = "vector.smoothJoin", .label = "Smooth join selection",
          .params_help = "{ids?} (in vector edit mode: joins the selected points smoothly)",
-         .handler = smooth_join_command, .edits_document = true});
+         .handler = smooth_join_command, .edits_document = true, .unchanged_is_no_step = true});
 }
 
 void register_layout_track_command(CommandRegistry& r) {

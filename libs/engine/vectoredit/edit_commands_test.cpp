@@ -62,6 +62,7 @@ TEST(VectorEditMoves, EachSpaceAsItsCommandNamesIt) {
     std::string_view command;
     std::string_view args;
     Point local;  // vertex 2 of vector 21 (10, 10) afterwards, before the refit shifts it
+    std::size_t steps = 2;  // the edit's own step after the one before it; none for no move
   };
   const geom::Transform doubled{2, 0, 0, 2, 0, 0};
   const geom::Transform flat{0, 0, 0, 1, 0, 0};
@@ -71,7 +72,8 @@ TEST(VectorEditMoves, EachSpaceAsItsCommandNamesIt) {
        {15, 10}},
       {"nudge in a quarter-turned frame turns the offset", std::nullopt, "vector.edit.nudge", R"({"dx": 10})",
        {10, 0}},
-      {"nudge in a frame scaled to 0 in x moves nothing", flat, "vector.edit.nudge", R"({"dx": 10})", {10, 10}},
+      {"nudge in a frame scaled to 0 in x moves nothing", flat, "vector.edit.nudge", R"({"dx": 10})", {10, 10},
+       1},
       {"nudge reads 12px text and ignores vertices", doubled, "vector.edit.nudge",
        R"({"dx": "12px", "vertices": [0]})", {16, 10}},
   };
@@ -83,7 +85,7 @@ TEST(VectorEditMoves, EachSpaceAsItsCommandNamesIt) {
     const Point at{network_of(e, 21).vertices[2].x + layer->transform.e,
                    network_of(e, 21).vertices[2].y + layer->transform.f};
     expect_near(at, c.local, c.name);
-    EXPECT_EQ(tab_of(e).undo.size(), 2u) << c.name;
+    EXPECT_EQ(tab_of(e).undo.size(), c.steps) << c.name;
   }
 }
 
@@ -114,6 +116,46 @@ TEST(VectorEditMoves, OneNudgeOverSeveralLayersIsOneStep) {
   ASSERT_EQ(vector_answer(e, "edit.undo"), R"({"undone":true})");
   expect_near(page_point(e, 19, 1), path, "undone");
   expect_near(page_point(e, 21, 0), inner, "undone");
+}
+
+// With nothing to act on, the point commands of vector edit mode answer
+// as always but keep the very document they found: no undo step that
+// changes nothing, so that Undo then takes back the last real change.
+// Two layers are edited, neither with a point selected.
+TEST(VectorEditNothingSelected, CommandsRecordNoStepThatChangesNothing) {
+  struct Case {
+    std::string_view command;
+    std::string_view args;
+    std::string_view answer;
+  };
+  constexpr std::string_view kOk = R"({"ok":true})";
+  const Case cases[] = {
+      {"vector.edit.delete", "{}", kOk},
+      {"vector.edit.delete", R"({"vertices": []})", kOk},
+      {"vector.edit.delete", R"({"vertices": [99], "segments": [99, -1]})", kOk},
+      {"vector.deleteHeal", "{}", kOk},
+      {"vector.deleteHeal", R"({"vertices": [99]})", kOk},
+      {"vector.edit.nudge", R"({"dx": 1})", kOk},
+      {"vector.edit.moveVertices", R"({"dx": 1, "dy": 2})", kOk},
+      {"vector.edit.mirroring", R"({"mode": "angle"})", kOk},
+      {"vector.edit.smooth", "{}", kOk},
+      {"vector.edit.smooth", R"({"smooth": false})", kOk},
+      {"vector.edit.cornerRadius", R"({"radius": 4})", kOk},
+      {"vector.edit.strokeCap", R"({"cap": "round"})", kOk},
+      {"vector.edit.strokeJoin", R"({"join": "bevel"})", kOk},
+      {"vector.join", "{}", R"({"joins":0})"},
+      {"vector.smoothJoin", "{}", R"({"joins":0})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + std::string(c.args));
+    Engine e = editing("[19, 21]");
+    const auto before = tab_of(e).document;
+    const std::size_t steps = tab_of(e).undo.size();
+    EXPECT_EQ(vector_answer(e, c.command, c.args), c.answer);
+    EXPECT_EQ(tab_of(e).undo.size(), steps) << "an undo step for nothing";
+    EXPECT_TRUE(tab_of(e).document.same_record(before)) << "the document was replaced by an equal copy";
+    EXPECT_TRUE(tab_of(e).edit.vector_edit.has_value()) << "still in vector edit mode";
+  }
 }
 
 TEST(VectorEditMoves, PositionPlacesTheTopLeftInTheParent) {
