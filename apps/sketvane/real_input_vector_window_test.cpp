@@ -574,5 +574,28 @@ TEST_F(RealInputVectorTest, SelectAllJoinAndHealWithTheKeyboard) {
   EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 3; })) << undo_steps();
 }
 
+// The point keys with no point selected: Delete, Shift+Delete, an arrow
+// and Ctrl+J act on nothing, so they change nothing and leave no undo step
+// that would make the next Undo seem to do nothing. P after them picks the
+// pen: once it shows, the keys before it have been taken.
+TEST_F(RealInputVectorTest, PointKeysWithNothingSelectedLeaveNoStep) {
+  const std::string id = rectangle_in_vector_edit();
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(selected_points(), "[]");
+  const std::size_t steps = undo_steps();
+  hand().key("Delete");
+  hand().key("BackSpace");
+  hand().key("Delete", {.shift = true});
+  hand().key("Up");
+  hand().key("Right", {.shift = true});
+  hand().key("J", {.ctrl = true});
+  hand().key("P");
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(state(), "tool")) == "\"pen\""; }));
+  EXPECT_EQ(undo_steps(), steps);
+  EXPECT_EQ(points().size(), 4u) << network();
+  EXPECT_TRUE(has_point(100, 100) && has_point(300, 200)) << network();
+  EXPECT_TRUE(editing(id));
+}
+
 }  // namespace
 }  // namespace sketvane::app
