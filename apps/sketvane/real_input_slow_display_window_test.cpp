@@ -3,8 +3,9 @@
 // slow page), and the editor gives each press and release a frame of its
 // own, so the two presses of a quick double click lie more than a double
 // click's time apart in frame time. They still count as a double click by
-// when they happened: on the canvas, where it opens vector edit mode, and
-// in the layers panel, where it starts renaming the row. Input goes
+// when they happened: on the canvas, where it opens vector edit mode or
+// steps into a group, and in the layers panel, where it starts renaming
+// the row. Input goes
 // through the X server (XTEST); the results are read back through the
 // control protocol.
 
@@ -46,8 +47,8 @@ class RealInputSlowDisplayTest : public RealInputWindowTest {
 TEST_F(RealInputSlowDisplayTest, AQuickDoubleClickCountsByWhenItsPressesHappened) {
   struct Case {
     const char* what;
-    // Makes the layer and double clicks it; true once the double click's
-    // effect shows.
+    // Double clicks the 200 by 100 rectangle "Chip" (made on a fresh file)
+    // or its row; true once the double click's effect shows.
     std::function<bool(const std::string& id)> run;
   };
   const Case cases[] = {
@@ -56,6 +57,14 @@ TEST_F(RealInputSlowDisplayTest, AQuickDoubleClickCountsByWhenItsPressesHappened
          select({id});
          hand().double_click(on_screen(200, 150));
          return wait_until([&] { return edited() == id; });
+       }},
+      {"the canvas steps into the group",
+       [&](const std::string& id) {
+         select({id});
+         const std::string group = json::to_string(member(exec("object.group"), "id"));
+         select({group});
+         hand().double_click(on_screen(200, 150));
+         return wait_until([&] { return selection() == "[" + id + "]"; });
        }},
       {"the layers panel renames the row",
        [&](const std::string& id) {
