@@ -5,15 +5,15 @@
 // click's time apart in frame time. They still count as a double click by
 // when they happened: on the canvas, where it opens vector edit mode or
 // steps into a group, and in the layers panel, where it starts renaming
-// the row. Input goes
-// through the X server (XTEST); the results are read back through the
-// control protocol.
+// the row. Input goes through the X server (XTEST); the results are read
+// back through the control protocol.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "sketvane/real_input_test_support.hpp"
 
