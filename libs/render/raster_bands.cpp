@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geom/bounds.hpp"
+#include "platform/allocator_settings.hpp"
 #include "render/parallel_rows_p.hpp"
 #include "render/raster_coverage_p.hpp"
 #include "render/raster_p.hpp"
@@ -22,12 +23,43 @@ namespace sketvane::render {
 namespace raster_detail {
 namespace {
 
-// The elements of path the bands scan converted at once read together: at
-// most the path's elements over kInFlightShare, or kElementsInFlight when
-// that is more (see fill_coverage).
-constexpr std::size_t kElementsInFlight = std::size_t{3} << 19;
+// The edges cairo holds for the bands scan converted at once: at most the
+// whole path's over kInFlightShare, or kEdgesInFlight when that is more
+// (see fill_coverage).
+constexpr std::size_t kEdgesInFlight = std::size_t{5} << 19;
 
 constexpr std::size_t kInFlightShare = 4;
+
+// A band that held this many edges gives the memory cairo freed back to the
+// system (see fill_coverage).
+constexpr std::size_t kGiveBackEdges = std::size_t{1} << 17;
+
+// The tolerance cairo flattens curves to, in device pixels.
+constexpr double kFlatness = 0.1;
+
+// What cairo holds for a curve of a path scan converted into device rows
+// [lo, hi]: its place in the path, and about as many edges as the lines it
+// flattens to within those rows. cairo keeps only the edges of the rows it
+// converts, but a curve flattens to tens of lines there: a band of curves
+// across a picture of 1000 rows (some 120 lines each, 15 of them in the
+// band's 128 rows) held fifteen times the count of its curves.
+// The lines are those of a uniform subdivision within the tolerance,
+// shared out over the rows the curve's points span; a curve reaching no row
+// of them is one place in the path.
+std::size_t curve_edges(geom::Point p0, geom::Point p1, geom::Point p2, geom::Point p3, double lo, double hi) {
+  const double top = std::min({p0.y, p1.y, p2.y, p3.y});
+  const double bottom = std::max({p0.y, p1.y, p2.y, p3.y});
+  if (!(bottom >= lo && top <= hi)) return 1;
+  const geom::Point d1{p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y};
+  const geom::Point d2{p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y};
+  const double bend = std::sqrt(std::max(d1.x * d1.x + d1.y * d1.y, d2.x * d2.x + d2.y * d2.y));
+  double lines = std::ceil(std::sqrt(0.75 * bend / kFlatness));
+  if (bottom > top) lines *= std::clamp((std::min(hi, bottom) - std::max(lo, top)) / (bottom - top), 0.0, 1.0);
+  // A curve whose points are not numbers makes no edge; one far beyond the
+  // picture makes edges only in the picture's rows.
+  if (!(lines >= 0)) return 1;
+  return 1 + static_cast<std::size_t>(std::ceil(std::min(lines, 1e6)));
+}
 
 // How much is in flight at once, at most `most`: one holding more than
 // that is let in alone. A holder never waits for anything while it holds,
@@ -38,9 +70,16 @@ class InFlight {
 
   class Held {
    public:
-    Held(InFlight& to, std::size_t amount) : to_(to), amount_(amount) {
+    // `before_waiting` runs, outside the lock, when there is no room yet.
+    template <class BeforeWaiting>
+    Held(InFlight& to, std::size_t amount, BeforeWaiting&& before_waiting) : to_(to), amount_(amount) {
       std::unique_lock lock(to_.mutex_);
-      to_.room_.wait(lock, [&] { return to_.held_ == 0 || to_.held_ + amount_ <= to_.most_; });
+      if (!room()) {
+        lock.unlock();
+        before_waiting();
+        lock.lock();
+      }
+      to_.room_.wait(lock, [&] { return room(); });
       if (to_.holders_++ > 0) to_.most_together_ = std::max(to_.most_together_, to_.held_ + amount_);
       to_.held_ += amount_;
     }
@@ -56,6 +95,8 @@ class InFlight {
     Held& operator=(const Held&) = delete;
 
    private:
+    bool room() const { return to_.held_ == 0 || to_.held_ + amount_ <= to_.most_; }
+
     InFlight& to_;
     std::size_t amount_;
   };
@@ -189,18 +230,25 @@ class BandCut {
     if (open) finish(false);
     elements_.make(elements);
     blocks_.resize((elements + kBlock - 1) / kBlock);
-    std::vector<std::uint8_t> bent_in(chunks.size(), 0);
+    std::vector<ChunkSums> sums(chunks.size());
     for_each_piece(chunks.size(), elements, 1, [&](std::size_t first, std::size_t last) {
       for (std::size_t c = first; c < last; ++c)
-        bent_in[c] =
-            chunk_elements(path, chunks[c], c * kChunk, std::min<std::size_t>((c + 1) * kChunk, elements));
+        sums[c] = chunk_elements(path, chunks[c], c * kChunk, std::min<std::size_t>((c + 1) * kChunk, elements));
     });
-    for (std::uint8_t bent : bent_in) slanted |= bent != 0;
+    edges_ = subpaths_.size();
+    for (const ChunkSums& sum : sums) {
+      slanted |= sum.slanted;
+      edges_ += sum.edges;
+    }
     cut_ = slanted;
   }
 
   // Whether bands may be given cut paths.
   bool cuts() const { return cut_; }
+
+  // What cairo holds for the whole path in all its rows (curve_edges), a
+  // closing line a subpath.
+  std::size_t edges() const { return edges_; }
 
   enum class Plan { Nothing, Cut, Whole };
 
@@ -214,6 +262,14 @@ class BandCut {
   struct Steps {
     std::vector<Kept> kept;
     std::vector<Step> steps;
+    // What cairo holds for the steps in the band's rows (curve_edges).
+    std::size_t edges = 0;
+    // Lets go of what the plan holds.
+    void release() {
+      kept = {};
+      steps = {};
+      edges = 0;
+    }
   };
 
   // Plans the path for a band whose elements reach device rows [lo, hi]
@@ -226,7 +282,9 @@ class BandCut {
   Plan plan(double lo, double hi, Steps& planned) const {
     std::vector<Kept>& kept = planned.kept;
     std::vector<Step>& steps = planned.steps;
+    std::size_t& edges = planned.edges;
     steps.clear();
+    edges = 0;
     bool slanted = false;
     for (const Subpath& s : subpaths_) {
       const std::uint32_t n = s.end - s.first;
@@ -284,12 +342,14 @@ class BandCut {
         const geom::Point v = device(to) - device(pen);
         if (!surely_apart(device(to), device(pen)) || may_join(before, v) || may_join(v, after)) return false;
         steps.push_back({to, Step::Line, false});
+        ++edges;
         slanted |= surely_slanted(v);
         return true;
       };
       auto keep = [&](std::uint32_t k) {
         const Element& e = elements_[s.first + k];
         steps.push_back({s.first + k, Step::Element, false});
+        edges += element_edges(s, k, lo, hi);
         slanted |= e.slanted;
         before = line(s, k);
         pen = last_point(e);
@@ -319,7 +379,10 @@ class BandCut {
       }
       const std::uint32_t last = last_point(elements_[s.end - 1]);
       if (next < n) bridge(next, n, last, closing);
-      if (s.closed) steps.push_back({0, Step::Close, false});
+      if (s.closed) {
+        steps.push_back({0, Step::Close, false});
+        ++edges;
+      }
       slanted |= surely_slanted(device(s.start) - device(last));
     }
     if (steps.empty()) return Plan::Nothing;
@@ -428,6 +491,18 @@ class BandCut {
   std::uint32_t from_of(const Subpath& s, std::uint32_t k) const {
     return k == 0 ? s.start : last_point(elements_[s.first + k - 1]);
   }
+  // What cairo holds for the subpath's element k in device rows [lo, hi].
+  std::size_t element_edges(const Subpath& s, std::uint32_t k, double lo, double hi) const {
+    const Element& e = elements_[s.first + k];
+    if (e.verb == RasterVerb::Line) return 1;
+    const geom::Point from = device(from_of(s, k));
+    if (e.verb == RasterVerb::Quad) {
+      const geom::Point p = device(e.point + 1);
+      const auto [c1, c2] = quad_controls(from, device(e.point), p);
+      return curve_edges(from, c1, c2, p, lo, hi);
+    }
+    return curve_edges(from, device(e.point), device(e.point + 1), device(e.point + 2), lo, hi);
+  }
   geom::Point device(std::uint32_t i) const {
     return t_.apply(geom::Point{path_.points[2 * std::size_t{i}], path_.points[2 * std::size_t{i} + 1]});
   }
@@ -455,8 +530,13 @@ class BandCut {
   // together on the stack and copied whole waited on its own stores, most
   // of the cut's time (and one pushed whole from registers is still a
   // tenth slower).
-  bool chunk_elements(const RasterPath& path, Walk walk, std::size_t first, std::size_t last) {
+  struct ChunkSums {
     bool slanted = false;
+    std::size_t edges = 0;
+  };
+  ChunkSums chunk_elements(const RasterPath& path, Walk walk, std::size_t first, std::size_t last) {
+    bool slanted = false;
+    std::size_t edges = 0;
     Block block = kNoRows;
     std::size_t v = walk.verb;
     for (std::size_t i = first; i < last; ++v) {
@@ -485,7 +565,15 @@ class BandCut {
       bool bent = false;
       if (verb == RasterVerb::Line) {
         bent = surely_slanted(end - start);
+        ++edges;
       } else {
+        constexpr double kAll = std::numeric_limits<double>::infinity();
+        if (verb == RasterVerb::Quad) {
+          const auto [c1, c2] = quad_controls(start, at[0], end);
+          edges += curve_edges(start, c1, c2, end, -kAll, kAll);
+        } else {
+          edges += curve_edges(start, at[0], at[1], end, -kAll, kAll);
+        }
         // cairo fills a curve as a line only when all its points are one.
         for (std::uint32_t k = 0; k < count; ++k) bent |= surely_apart(at[k], end) || surely_apart(start, end);
       }
@@ -504,7 +592,7 @@ class BandCut {
       walk.current = walk.next - 1;
       ++i;
     }
-    return slanted;
+    return {slanted, edges};
   }
 
   // The least and greatest rows the elements of a block of kBlock reach.
@@ -522,6 +610,7 @@ class BandCut {
   Unset<Element> elements_;
   std::vector<Block> blocks_;
   std::vector<Subpath> subpaths_;
+  std::size_t edges_ = 0;
   bool cut_ = false;
 };
 
@@ -598,28 +687,49 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
       rows.emplace_back(row, next);
       row = next;
     }
-    // cairo holds the edges of each band it converts, about two hundred
-    // bytes an element it reads, so the bands converted at once read at
-    // most a quarter of the path's elements together, or kElementsInFlight
-    // when that is more (a band of more on its own); a band planned waits
-    // for the room. The eight bands of a stroke's outline of 6 million
-    // elements (a polyline of 10^6 points) converted all at once took 910
-    // to 980 bytes a point in all and 2.3 µs; so, 510 to 600 bytes and 3 to
-    // 3.4 µs (a curved path alike: 700 against 500 bytes, 7.6 against 12
-    // µs). A path of some hundred thousand lines across the picture, whose
-    // bands read a third of it each, still converts most of its bands at
-    // once.
+    // cairo holds the edges of each band it converts, some 150 bytes an
+    // edge in its rows, so the bands converted at once hold at most a
+    // quarter of the whole path's edges together, or kEdgesInFlight when
+    // that is more (a band of more on its own); a band planned waits for
+    // the room. Edges are counted as cairo makes them (curve_edges): a curve
+    // by the lines it flattens to in the band's rows, not as one. The eight
+    // bands of a stroke's outline of 6 million elements (a polyline of 10^6
+    // points) converted all at once took 910 to 980 bytes a point in all
+    // and 2.3 µs; so, 510 to 600 bytes and 3 to 3.4 µs. A path of some
+    // hundred thousand lines across the picture, whose bands read a third
+    // of it each, still converts most of its bands at once.
+    // A band waiting for room holds no plan: the plans of seven waiting
+    // bands of a long stroke's outline were a seventh of the heap. It plans
+    // again once let in (the plan depends on its rows alone).
+    // What cairo frees once a large band is converted stays in the heap of
+    // the pool thread that converted it, where the next band (on another
+    // thread) does not find it: each thread's heap grew to the largest band
+    // it had converted, and the process to their sum. Such a band gives the
+    // memory back.
     const std::size_t points = path.points.size() / 2;
     InFlightLimit* const limit = in_flight_limit;
-    InFlight in_flight(limit ? limit->elements() : std::max(kElementsInFlight, points / kInFlightShare));
+    const std::size_t whole = cut ? cut->edges() : points;
+    InFlight in_flight(limit ? limit->edges() : std::max(kEdgesInFlight, whole / kInFlightShare));
     auto band = [&](const std::pair<double, double>& rows_of, BandCut::Steps& planned) {
       const auto [row, next] = rows_of;
       // A row beyond the band on each side, for the last bits of rounding.
-      const BandCut::Plan plan = cut ? cut->plan(row - 1, next + 1, planned) : BandCut::Plan::Whole;
+      const double lo = row - 1;
+      const double hi = next + 1;
+      const BandCut::Plan plan = cut ? cut->plan(lo, hi, planned) : BandCut::Plan::Whole;
       if (plan == BandCut::Plan::Nothing) return;
-      const InFlight::Held held(in_flight, plan == BandCut::Plan::Cut ? planned.steps.size() : points);
-      CairoMask m(*rect, static_cast<std::uint32_t>(row - rect->y), static_cast<std::uint32_t>(next - row));
-      fill(m.cr, rect->x, row, plan == BandCut::Plan::Cut ? &*cut : nullptr, &planned);
+      const std::size_t edges = plan == BandCut::Plan::Cut ? planned.edges : whole;
+      bool released = false;
+      const InFlight::Held held(in_flight, edges, [&] {
+        if (plan != BandCut::Plan::Cut) return;
+        planned.release();
+        released = true;
+      });
+      if (released) cut->plan(lo, hi, planned);
+      {
+        CairoMask m(*rect, static_cast<std::uint32_t>(row - rect->y), static_cast<std::uint32_t>(next - row));
+        fill(m.cr, rect->x, row, plan == BandCut::Plan::Cut ? &*cut : nullptr, &planned);
+      }
+      if (edges >= kGiveBackEdges) (void)platform::give_back_freed_memory();
     };
     // Each band is scan converted on its own into its own rows, so bands
     // converted at once on the pool give the bytes of bands converted in
@@ -645,8 +755,8 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
 
 }  // namespace raster_detail
 
-InFlightLimit::InFlightLimit(std::size_t elements)
-    : elements_(elements), outer_(std::exchange(raster_detail::in_flight_limit, this)) {}
+InFlightLimit::InFlightLimit(std::size_t edges)
+    : edges_(edges), outer_(std::exchange(raster_detail::in_flight_limit, this)) {}
 InFlightLimit::~InFlightLimit() { raster_detail::in_flight_limit = outer_; }
 
 }  // namespace sketvane::render

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -166,10 +167,17 @@ std::optional<MaskRect> device_rect(const geom::Bounds& box, double grow, std::p
                                     std::uint32_t clip_h, const CoverageBands* bands = nullptr,
                                     const std::pair<double, double>* kept = nullptr);
 
+// The control points of the cubic cairo takes for a quadratic from
+// `current`.
+inline std::array<geom::Point, 2> quad_controls(geom::Point current, geom::Point c, geom::Point p) {
+  return {geom::Point{current.x + 2.0 / 3.0 * (c.x - current.x), current.y + 2.0 / 3.0 * (c.y - current.y)},
+          geom::Point{p.x + 2.0 / 3.0 * (c.x - p.x), p.y + 2.0 / 3.0 * (c.y - p.y)}};
+}
+
 // A quadratic from `current` as the cubic cairo takes.
 inline void quad_to(cairo_t* cr, geom::Point current, geom::Point c, geom::Point p) {
-  cairo_curve_to(cr, current.x + 2.0 / 3.0 * (c.x - current.x), current.y + 2.0 / 3.0 * (c.y - current.y),
-                 p.x + 2.0 / 3.0 * (c.x - p.x), p.y + 2.0 / 3.0 * (c.y - p.y), p.x, p.y);
+  const auto [c1, c2] = quad_controls(current, c, p);
+  cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
 }
 
 // Emits the path into cairo, each point through `map`.

@@ -132,24 +132,26 @@ class PlainRaster {
 };
 
 // While one lives, the bands of a fill on its thread that are scan
-// converted at once read at most `elements` of the path together (a band
-// reading more is let in alone), instead of the share of a long path they
-// may read: a small path then waits for room as a long one does. It notes
-// the most that two or more bands of one fill read together.
+// converted at once hold at most `edges` edges of the path together (a band
+// holding more is let in alone), instead of the share of a long path they
+// may hold: a small path then waits for room as a long one does. A band's
+// edges are the lines and curves it gives cairo, each curve counted as the
+// lines it flattens to within the band's rows. It notes the most that two
+// or more bands of one fill held together.
 class InFlightLimit {
  public:
-  explicit InFlightLimit(std::size_t elements);
+  explicit InFlightLimit(std::size_t edges);
   ~InFlightLimit();
   InFlightLimit(const InFlightLimit&) = delete;
   InFlightLimit& operator=(const InFlightLimit&) = delete;
 
-  std::size_t elements() const { return elements_; }
-  // The most elements two or more bands of one fill read together since.
+  std::size_t edges() const { return edges_; }
+  // The most edges two or more bands of one fill held together since.
   std::size_t most_together() const { return most_together_; }
   void note_together(std::size_t held) { most_together_ = held > most_together_ ? held : most_together_; }
 
  private:
-  std::size_t elements_;
+  std::size_t edges_;
   std::size_t most_together_ = 0;
   InFlightLimit* outer_;
 };

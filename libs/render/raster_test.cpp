@@ -629,6 +629,43 @@ TEST(PathMask, BandsWaitingForRoomHaveTheBytesOfBandsAtOnce) {
   }
 }
 
+// Room is counted in the edges cairo holds, and a curve holds the lines it
+// flattens to in a band's rows, not one: a path of 1,500 curves from top to
+// bottom of 2,000 rows gives each of its sixteen bands most of its curves
+// and some eight lines of each. Under a limit of about three bands' curves
+// (two bands' lines) every band is converted alone, with the bytes of bands
+// converted at once.
+TEST(PathMask, BandsOfLongCurvesWaitForTheRoomOfTheirLines) {
+  std::mt19937 random(246);
+  std::uniform_real_distribution<double> x(0, 700);
+  std::uniform_real_distribution<double> y(0, 2000);
+  auto point = [&] { return geom::Point{x(random), y(random)}; };
+  geom::BezierPath curves;
+  curves.move_to(point());
+  for (int i = 0; i < 1500; ++i) {
+    const geom::Point c1 = point();
+    const geom::Point c2 = point();
+    curves.curve_to(c1, c2, point());
+  }
+  curves.close_path();
+  const RasterPath path = *to_raster_path(curves);
+  const geom::Transform t{};
+  tbb::task_arena arena(8);
+  std::optional<CoverageMask> roomy;
+  std::optional<CoverageMask> waited;
+  std::size_t together = 0;
+  arena.execute([&] {
+    roomy = path_mask(700, 2000, path, FillRule::NonZero, t, true);
+    const InFlightLimit room(5000);
+    waited = path_mask(700, 2000, path, FillRule::NonZero, t, true);
+    together = room.most_together();
+  });
+  ASSERT_TRUE(roomy && waited);
+  ASSERT_TRUE(std::any_of(roomy->data.begin(), roomy->data.end(), [](auto v) { return v != 0; }));
+  EXPECT_TRUE(waited->data == roomy->data);
+  EXPECT_EQ(together, 0u);
+}
+
 // Fills blend worked-out paint through coverage as pixman's OVER does. Runs
 // of every length start anywhere, with coverage clear, whole and between,
 // over paint clear, opaque, premultiplied and not (which pixman saturates)
