@@ -2,6 +2,10 @@
 // side: the time and the peak memory of reading the SVG and rendering it
 // should grow in proportion to the path's segments, so the per-segment
 // figures of a row and the row ten times longer should be about the same.
+// The allocator keeps freed memory as the programs have it keep it, and
+// what earlier rows freed is handed back before a row is measured: a row
+// run after others found their freed memory and grew less than alone (the
+// wandering path of 10^6 segments, 480 against 890 bytes a segment).
 //
 // Shapes: a stroked polyline wandering in small steps (a long drawn
 // line), a filled and stroked path of curves wandering alike, and a path of
@@ -20,12 +24,16 @@
 
 #include "bench_memory.hpp"
 #include "doc/tree/document.hpp"
+#include "platform/allocator_settings.hpp"
 #include "render/page_render.hpp"
 #include "svg/import/svg_import.hpp"
 
 namespace {
 
 using namespace sketvane;
+
+// The programs keep freed memory for the next allocations; so does this one.
+[[maybe_unused]] const bool kKeepsFreedMemory = platform::keep_freed_memory();
 
 enum class Shape { Polyline, Wander, Lines, Curves };
 
@@ -87,6 +95,7 @@ void BM_LongPath(benchmark::State& state, Shape shape) {
   double seconds = 0;
   std::size_t peak = 0;
   for (auto _ : state) {
+    (void)platform::give_back_freed_memory();
     const std::size_t before = bench::resident_bytes();
     bench::reset_peak_resident();
     const auto start = std::chrono::steady_clock::now();
