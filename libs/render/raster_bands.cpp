@@ -692,12 +692,14 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     // quarter of the whole path's edges together, or kEdgesInFlight when
     // that is more (a band of more on its own); a band planned waits for
     // the room. Edges are counted as cairo makes them (curve_edges): a curve
-    // by the lines it flattens to in the band's rows, not as one. The eight
-    // bands of a stroke's outline of 6 million elements (a polyline of 10^6
-    // points) converted all at once took 910 to 980 bytes a point in all
-    // and 2.3 µs; so, 510 to 600 bytes and 3 to 3.4 µs. A path of some
-    // hundred thousand lines across the picture, whose bands read a third
-    // of it each, still converts most of its bands at once.
+    // by the lines it flattens to in the band's rows, not as one. The room
+    // trades time for memory: a wandering path of 10^6 segments (a fill of
+    // 4 million edges, and its stroke's outline of 5.8 million in bands of
+    // 630,000 to 960,000) took 11.9 µs and 685 bytes a segment with room
+    // for 1.5 million edges, 7.6 µs and 700 bytes with 2.6 million, and 6.3
+    // µs and 820 bytes with 3.3 million. A path of some hundred thousand
+    // lines across the picture, whose bands hold a third of it each, still
+    // converts most of its bands at once.
     // A band waiting for room holds no plan: the plans of seven waiting
     // bands of a long stroke's outline were a seventh of the heap. It plans
     // again once let in (the plan depends on its rows alone).
