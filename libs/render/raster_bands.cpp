@@ -70,15 +70,8 @@ class InFlight {
 
   class Held {
    public:
-    // `before_waiting` runs, outside the lock, when there is no room yet.
-    template <class BeforeWaiting>
-    Held(InFlight& to, std::size_t amount, BeforeWaiting&& before_waiting) : to_(to), amount_(amount) {
+    Held(InFlight& to, std::size_t amount) : to_(to), amount_(amount) {
       std::unique_lock lock(to_.mutex_);
-      if (!room()) {
-        lock.unlock();
-        before_waiting();
-        lock.lock();
-      }
       to_.room_.wait(lock, [&] { return room(); });
       if (to_.holders_++ > 0) to_.most_together_ = std::max(to_.most_together_, to_.held_ + amount_);
       to_.held_ += amount_;
@@ -259,17 +252,17 @@ class BandCut {
   };
   // What plan works out for one band, and emit reads: each band scan
   // converted at once with others has its own.
+  // With `counted` set, plan counts the steps and edges alone and stores
+  // no step.
   struct Steps {
     std::vector<Kept> kept;
     std::vector<Step> steps;
+    bool counted = false;
+    std::size_t count = 0;
     // What cairo holds for the steps in the band's rows (curve_edges).
     std::size_t edges = 0;
-    // Lets go of what the plan holds.
-    void release() {
-      kept = {};
-      steps = {};
-      edges = 0;
-    }
+    // Lets go of the steps.
+    void release() { steps = {}; }
   };
 
   // Plans the path for a band whose elements reach device rows [lo, hi]
@@ -281,10 +274,15 @@ class BandCut {
   // band took most of a tall fill's time.
   Plan plan(double lo, double hi, Steps& planned) const {
     std::vector<Kept>& kept = planned.kept;
-    std::vector<Step>& steps = planned.steps;
     std::size_t& edges = planned.edges;
-    steps.clear();
+    std::size_t& count = planned.count;
+    planned.steps.clear();
+    count = 0;
     edges = 0;
+    auto put = [&](Step step) {
+      ++count;
+      if (!planned.counted) planned.steps.push_back(step);
+    };
     bool slanted = false;
     for (const Subpath& s : subpaths_) {
       const std::uint32_t n = s.end - s.first;
@@ -334,21 +332,21 @@ class BandCut {
         const std::uint32_t ceiling = r + 1 < kept.size() ? kept[r + 1].a : n;
         while (kept[r].b < ceiling && may_join(line(s, kept[r].b - 1), line(s, kept[r].b))) ++kept[r].b;
       }
-      steps.push_back({s.start, Step::Move, s.after_close});
+      put({s.start, Step::Move, s.after_close});
       std::optional<geom::Point> before;
       std::uint32_t pen = s.start;
       // The line replacing the run from the pen to `to`, followed by `after`.
       auto replace_run = [&](std::uint32_t to, std::optional<geom::Point> after) {
         const geom::Point v = device(to) - device(pen);
         if (!surely_apart(device(to), device(pen)) || may_join(before, v) || may_join(v, after)) return false;
-        steps.push_back({to, Step::Line, false});
+        put({to, Step::Line, false});
         ++edges;
         slanted |= surely_slanted(v);
         return true;
       };
       auto keep = [&](std::uint32_t k) {
         const Element& e = elements_[s.first + k];
-        steps.push_back({s.first + k, Step::Element, false});
+        put({s.first + k, Step::Element, false});
         edges += element_edges(s, k, lo, hi);
         slanted |= e.slanted;
         before = line(s, k);
@@ -380,12 +378,12 @@ class BandCut {
       const std::uint32_t last = last_point(elements_[s.end - 1]);
       if (next < n) bridge(next, n, last, closing);
       if (s.closed) {
-        steps.push_back({0, Step::Close, false});
+        put({0, Step::Close, false});
         ++edges;
       }
       slanted |= surely_slanted(device(s.start) - device(last));
     }
-    if (steps.empty()) return Plan::Nothing;
+    if (count == 0) return Plan::Nothing;
     return slanted ? Plan::Cut : Plan::Whole;
   }
 
@@ -654,11 +652,12 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
   const std::pair<double, double> kept{columns->first, columns->end};
   auto rect = device_rect(box, 0, {columns->left, columns->right}, clip_h, uncut ? nullptr : &bands, &kept);
   if (!rect) return std::nullopt;
-  auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut, const BandCut::Steps* planned) {
+  auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut, BandCut::Steps* planned) {
     cairo_set_antialias(cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     if (cut) {
       cut->emit(cr, ox, oy, *planned);
+      planned->release();
     } else {
       emit_path(cr, path, [&](geom::Point p) {
         const geom::Point d = t.apply(p);
@@ -700,9 +699,10 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     // µs and 820 bytes with 3.3 million. A path of some hundred thousand
     // lines across the picture, whose bands hold a third of it each, still
     // converts most of its bands at once.
-    // A band waiting for room holds no plan: the plans of seven waiting
-    // bands of a long stroke's outline were a seventh of the heap. It plans
-    // again once let in (the plan depends on its rows alone).
+    // A band's steps are counted first and stored only once it is let in,
+    // as many as were counted, and let go once cairo has them: the plans of
+    // the bands of a long stroke's outline, each made as it waited, were a
+    // seventh of the heap (a plan depends on its band's rows alone).
     // What cairo frees once a large band is converted stays in the heap of
     // the pool thread that converted it, where the next band (on another
     // thread) does not find it: each thread's heap grew to the largest band
@@ -717,16 +717,16 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
       // A row beyond the band on each side, for the last bits of rounding.
       const double lo = row - 1;
       const double hi = next + 1;
+      planned.counted = true;
       const BandCut::Plan plan = cut ? cut->plan(lo, hi, planned) : BandCut::Plan::Whole;
       if (plan == BandCut::Plan::Nothing) return;
       const std::size_t edges = plan == BandCut::Plan::Cut ? planned.edges : whole;
-      bool released = false;
-      const InFlight::Held held(in_flight, edges, [&] {
-        if (plan != BandCut::Plan::Cut) return;
-        planned.release();
-        released = true;
-      });
-      if (released) cut->plan(lo, hi, planned);
+      const InFlight::Held held(in_flight, edges);
+      if (plan == BandCut::Plan::Cut) {
+        planned.counted = false;
+        planned.steps.reserve(planned.count);
+        cut->plan(lo, hi, planned);
+      }
       {
         CairoMask m(*rect, static_cast<std::uint32_t>(row - rect->y), static_cast<std::uint32_t>(next - row));
         fill(m.cr, rect->x, row, plan == BandCut::Plan::Cut ? &*cut : nullptr, &planned);
