@@ -694,9 +694,10 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     // by the lines it flattens to in the band's rows, not as one. The room
     // trades time for memory: a wandering path of 10^6 segments (a fill of
     // 4 million edges, and its stroke's outline of 5.8 million in bands of
-    // 630,000 to 960,000) took 11.9 µs and 685 bytes a segment with room
-    // for 1.5 million edges, 7.6 µs and 700 bytes with 2.6 million, and 6.3
-    // µs and 820 bytes with 3.3 million. A path of some hundred thousand
+    // 630,000 to 960,000 edges, two or three of them at once) took 10.7 µs
+    // and 550 bytes a segment with room for 2.1 million edges, 7 to 7.5 µs
+    // and 565 to 585 bytes with 2.6 million, and 6 µs and 665 bytes with
+    // 3.7 million (long_path_bench). A path of some hundred thousand
     // lines across the picture, whose bands hold a third of it each, still
     // converts most of its bands at once.
     // A band's steps are counted first and stored only once it is let in,
