@@ -19,6 +19,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { waitFor as waitUntil } from "./wait_for.mjs";
 
 const [cli, layersArg] = process.argv.slice(2);
 // The page holds this many layers before the big duplicate (a power of two:
@@ -79,16 +80,7 @@ const command = (side, id, params = {}) => {
 
 // Polls `read` until `done` holds of what it gave; false when it never did
 // before the deadline.
-async function waitFor(read, done) {
-  const end = Date.now() + DEADLINE_MS;
-  let last;
-  while (true) {
-    last = await read();
-    if (done(last)) return { ok: true, last };
-    if (Date.now() > end) return { ok: false, last };
-    await new Promise((r) => setTimeout(r, POLL_MS));
-  }
-}
+const waitFor = (read, done) => waitUntil(read, done, { deadlineMs: DEADLINE_MS, pollMs: POLL_MS });
 
 // Ends a server's input, as a client that goes away does, and waits for the
 // process to end; fails when it does not within the deadline (it is then

@@ -9,6 +9,7 @@
 
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { waitFor as waitUntil } from "./wait_for.mjs";
 
 const [cli] = process.argv.slice(2);
 
@@ -44,16 +45,7 @@ const command = (client, id, params = {}) => json(client, "run_command", { comma
 // Polls `read` until `done` holds of what it gave; false when it never did
 // before the deadline. `read` must only read: no command runs between the
 // polls.
-async function waitFor(read, done) {
-  const end = Date.now() + DEADLINE_MS;
-  let last;
-  while (true) {
-    last = await read();
-    if (done(last)) return { ok: true, last };
-    if (Date.now() > end) return { ok: false, last };
-    await new Promise((r) => setTimeout(r, POLL_MS));
-  }
-}
+const waitFor = (read, done) => waitUntil(read, done, { deadlineMs: DEADLINE_MS, pollMs: POLL_MS });
 
 // The names of the layers in an inspect_document answer (or a node answer),
 // at any depth.
