@@ -232,6 +232,7 @@ class BandCut {
     for (const ChunkSums& sum : sums) {
       slanted |= sum.slanted;
       edges_ += sum.edges;
+      rows_crossed_ += sum.rows_crossed;
     }
     cut_ = slanted;
   }
@@ -242,6 +243,10 @@ class BandCut {
   // What cairo holds for the whole path in all its rows (curve_edges), a
   // closing line a subpath.
   std::size_t edges() const { return edges_; }
+
+  // The rows the elements reach, summed over the elements: over the
+  // path's height, the edges that cross a row on average.
+  double rows_crossed() const { return rows_crossed_; }
 
   enum class Plan { Nothing, Cut, Whole };
 
@@ -528,13 +533,19 @@ class BandCut {
   // together on the stack and copied whole waited on its own stores, most
   // of the cut's time (and one pushed whole from registers is still a
   // tenth slower).
+  // The edges and rows crossed are counted from the points under the
+  // transform's linear part, without its offset: they choose the bands'
+  // height, which must come out the same for every destination, and two
+  // destinations' offsets round the device points' last bits apart.
   struct ChunkSums {
     bool slanted = false;
     std::size_t edges = 0;
+    double rows_crossed = 0;
   };
   ChunkSums chunk_elements(const RasterPath& path, Walk walk, std::size_t first, std::size_t last) {
     bool slanted = false;
     std::size_t edges = 0;
+    double rows_crossed = 0;
     Block block = kNoRows;
     std::size_t v = walk.verb;
     for (std::size_t i = first; i < last; ++v) {
@@ -564,14 +575,25 @@ class BandCut {
       if (verb == RasterVerb::Line) {
         bent = surely_slanted(end - start);
         ++edges;
+        const double reach = std::abs(linear(next).y - linear(current).y);
+        if (reach <= kRowsReached) rows_crossed += reach;
       } else {
         constexpr double kAll = std::numeric_limits<double>::infinity();
+        geom::Point l[4] = {linear(current)};
+        for (std::uint32_t k = 0; k < count; ++k) l[k + 1] = linear(next + k);
         if (verb == RasterVerb::Quad) {
-          const auto [c1, c2] = quad_controls(start, at[0], end);
-          edges += curve_edges(start, c1, c2, end, -kAll, kAll);
+          const auto [c1, c2] = quad_controls(l[0], l[1], l[2]);
+          edges += curve_edges(l[0], c1, c2, l[2], -kAll, kAll);
         } else {
-          edges += curve_edges(start, at[0], at[1], end, -kAll, kAll);
+          edges += curve_edges(l[0], l[1], l[2], l[3], -kAll, kAll);
         }
+        double top = l[0].y;
+        double bottom = top;
+        for (std::uint32_t k = 1; k <= count; ++k) {
+          top = std::min(top, l[k].y);
+          bottom = std::max(bottom, l[k].y);
+        }
+        if (bottom - top <= kRowsReached) rows_crossed += bottom - top;
         // cairo fills a curve as a line only when all its points are one.
         for (std::uint32_t k = 0; k < count; ++k) bent |= surely_apart(at[k], end) || surely_apart(start, end);
       }
@@ -590,7 +612,18 @@ class BandCut {
       walk.current = walk.next - 1;
       ++i;
     }
-    return {slanted, edges};
+    return {slanted, edges, rows_crossed};
+  }
+
+  // An element reaching more rows than this (or not a number of them) is
+  // counted as crossing none: no destination holds its rows.
+  static constexpr double kRowsReached = 1e9;
+
+  // A point under the transform's linear part alone.
+  geom::Point linear(std::uint32_t i) const {
+    const double x = path_.points[2 * std::size_t{i}];
+    const double y = path_.points[2 * std::size_t{i} + 1];
+    return {t_.a * x + t_.c * y, t_.b * x + t_.d * y};
   }
 
   // The least and greatest rows the elements of a block of kBlock reach.
@@ -609,6 +642,7 @@ class BandCut {
   std::vector<Block> blocks_;
   std::vector<Subpath> subpaths_;
   std::size_t edges_ = 0;
+  double rows_crossed_ = 0;
   bool cut_ = false;
 };
 
@@ -633,6 +667,34 @@ bool cut_leaves_coverage(const RasterPath& path, const geom::Transform& t) {
   return true;
 }
 
+// The height of the bands of a path cut to them. A band's cairo holds the
+// edges that cross its rows, those of its own rows and those passing
+// through; a band converted at once with others holds them beside theirs,
+// so short bands let many be converted at once within the same room. A
+// path of short edges (a long drawn line) is banded in halves until the
+// edges of a band's own rows are about kBandEdges, or twice those passing
+// through a row, or the band is kLeastBand rows: a stroke's outline of
+// 10^6 segments took 2.5 µs and 700 bytes a segment in bands of 128 rows,
+// three of them at once, and 0.9 µs and 415 bytes in bands of 4
+// (long_path_bench). Where edges pass through (lines across the picture),
+// shorter bands would give each band the same edges again and hold no
+// fewer.
+// The height goes with the path and the transform's linear part, so every
+// destination bands it alike.
+constexpr double kBandEdges = 8192;
+constexpr double kLeastBand = 4;
+
+double cut_band_height(const BandCut& cut, const RasterPath& path, const geom::Transform& t) {
+  const geom::Bounds& b = path.bounds;
+  const double rows = std::abs(t.b) * (b.x1 - b.x0) + std::abs(t.d) * (b.y1 - b.y0);
+  double height = band_height(kCutPoints);
+  if (!(rows >= 1 && rows < 1e15)) return height;
+  const double own = static_cast<double>(cut.edges()) / rows;
+  const double passing = cut.rows_crossed() / rows;
+  while (height > kLeastBand && own * height > std::max(kBandEdges, 2 * passing)) height /= 2;
+  return height;
+}
+
 }  // namespace
 
 std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, const geom::Transform& t,
@@ -648,10 +710,34 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     columns->left = 0;
     columns->right = clip_w;
   }
-  const CoverageBands bands(box.y0, path.points.size() / 2);
+  CoverageBands bands(box.y0, path.points.size() / 2);
   const std::pair<double, double> kept{columns->first, columns->end};
   auto rect = device_rect(box, 0, {columns->left, columns->right}, clip_h, uncut ? nullptr : &bands, &kept);
   if (!rect) return std::nullopt;
+  std::optional<BandCut> cut;
+  bool cut_tried = false;
+  auto try_cut = [&] {
+    if (cut_tried) return;
+    cut_tried = true;
+    cut.emplace(path, t);
+    if (!cut->cuts()) cut.reset();
+  };
+  // A path of many points is cut for a single band too: cairo would read
+  // every point of it for a few rows (a layer of 105 × 7 pixels of the
+  // generated page fills 365,000 lines). Its bands are as short as its
+  // edges ask (cut_band_height), given whole to each band or not.
+  if (!uncut && path.points.size() / 2 >= kCutPoints) {
+    try_cut();
+    if (cut) {
+      bands.height = cut_band_height(*cut, path, t);
+      rect = device_rect(box, 0, {columns->left, columns->right}, clip_h, &bands, &kept);
+      if (!rect) return std::nullopt;
+    }
+  }
+  if (plain_ways & PlainRaster::WholePathBands) {
+    cut.reset();
+    cut_tried = true;
+  }
   auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut, BandCut::Steps* planned) {
     cairo_set_antialias(cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -671,14 +757,7 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     fill(m.cr, rect->x, rect->y, nullptr, nullptr);
   } else {
     const double end = static_cast<double>(rect->y) + rect->h;
-    std::optional<BandCut> cut;
-    // A path of many points is cut for a single band too: cairo would read
-    // every point of it for a few rows (a layer of 105 × 7 pixels of the
-    // generated page fills 365,000 lines).
-    const bool many_points = path.points.size() / 2 >= kCutPoints;
-    if (!(plain_ways & PlainRaster::WholePathBands) && (many_points || bands.end_of(rect->y) < end))
-      cut.emplace(path, t);
-    if (cut && !cut->cuts()) cut.reset();
+    if (bands.end_of(rect->y) < end) try_cut();
     // Rows [first, end) of each band.
     std::vector<std::pair<double, double>> rows;
     for (double row = rect->y; row < end;) {
@@ -692,14 +771,13 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     // that is more (a band of more on its own); a band planned waits for
     // the room. Edges are counted as cairo makes them (curve_edges): a curve
     // by the lines it flattens to in the band's rows, not as one. The room
-    // trades time for memory: a wandering path of 10^6 segments (a fill of
-    // 4 million edges, and its stroke's outline of 5.8 million in bands of
-    // 630,000 to 960,000 edges, two or three of them at once) took 10.7 µs
-    // and 550 bytes a segment with room for 2.1 million edges, 7 to 7.5 µs
-    // and 565 to 585 bytes with 2.6 million, and 6 µs and 665 bytes with
-    // 3.7 million (long_path_bench). A path of some hundred thousand
-    // lines across the picture, whose bands hold a third of it each, still
-    // converts most of its bands at once.
+    // bounds the bands whose edges pass through them: a path of some
+    // hundred thousand lines across the picture, whose bands hold a third
+    // of it each, still converts most of its bands at once. A path of short
+    // edges has short bands (cut_band_height), and as many as the pool
+    // runs fit in the room: a wandering path of 10^6 segments took 2 µs and
+    // 390 bytes a segment with room for 1.3, 2.6 or 5.2 million edges alike
+    // (long_path_bench).
     // A band's steps are counted first and stored only once it is let in,
     // as many as were counted, and let go once cairo has them: the plans of
     // the bands of a long stroke's outline, each made as it waited, were a

@@ -104,6 +104,20 @@ TEST(PathMask, RowsCutFromAShapeHaveTheWholeShapesCoverage) {
   for (int i = 0; i <= 600; ++i) many.line_to({14 + (1 - i / 300.0) / 128, 100.3});
   many.close_path();
   const geom::Transform turned{0.96, 0.28, -0.28, 0.96, 12.5, -6.2};
+  // A line wandering in short steps, 30,000 points in 140 rows: a path of
+  // short edges this dense is banded in bands of a few rows.
+  geom::BezierPath wander;
+  {
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> step(-1.5, 1.5);
+    geom::Point at{24, 70};
+    wander.move_to(at);
+    for (int i = 0; i < 30000; ++i) {
+      at = {std::clamp(at.x + step(random), 4.0, 44.0), std::clamp(at.y + step(random), 2.0, 138.0)};
+      wander.line_to(at);
+    }
+    wander.close_path();
+  }
   struct Shape {
     const char* name;
     RasterPath path;
@@ -115,6 +129,9 @@ TEST(PathMask, RowsCutFromAShapeHaveTheWholeShapesCoverage) {
       {"spike of many points", *to_raster_path(many), {1, 0, 0, 1, 0, 0}},
       {"pentagram turned", star(20, 60, 55), turned},
       {"ellipse turned", *to_raster_path(geom::ellipse_path(30, 120, 0, 2 * std::numbers::pi, 0)), turned},
+      {"dense wander", *to_raster_path(wander), {}},
+      {"dense wander scaled, at a fraction", *to_raster_path(wander), {1, 0, 0, 0.9, 0.5, 7.6}},
+      {"dense wander turned", *to_raster_path(wander), {0.96, 0.28, -0.28, 0.96, 30.5, -12.2}},
   };
   // The destination's rows [top, bottom) of the whole mask's.
   const std::pair<std::uint32_t, std::uint32_t> cuts[] = {{0, 5},   {0, 6},   {0, 30},  {0, 49},  {0, 50},
@@ -508,7 +525,7 @@ TEST(PathMask, BandsOfAWanderingPathHaveTheWholePathsCoverage) {
 // A fill taller than a band is scan converted band by band, the bands at
 // once on the pool; each band writes its own rows whole, so the bytes are
 // those of the bands converted one after another on one thread. Shapes of
-// few and of many points (64-, 256- and 128-row bands), cut to the band
+// few and of many points (64-, 256- and up to 128-row bands), cut to the band
 // and given whole, turned and upright, both rules, with and without
 // anti-aliasing, on an arena of several threads so that bands do run at
 // once.
@@ -630,22 +647,24 @@ TEST(PathMask, BandsWaitingForRoomHaveTheBytesOfBandsAtOnce) {
 }
 
 // Room is counted in the edges cairo holds, and a curve holds the lines it
-// flattens to in a band's rows, not one: a path of 1,500 curves from top to
-// bottom of 2,000 rows gives each of its sixteen bands most of its curves
-// and some eight lines of each. Under a limit of about three bands' curves
-// (two bands' lines) every band is converted alone, with the bytes of bands
-// converted at once.
+// flattens to in a band's rows, not one: a path of 1,500 curves each from
+// top to bottom of 2,000 rows gives each of its bands (64 rows) all its
+// curves and some four lines of each. Under a limit of more than two
+// bands' curves (about half a band's lines) every band is converted
+// alone, with the bytes of bands converted at once.
 TEST(PathMask, BandsOfLongCurvesWaitForTheRoomOfTheirLines) {
   std::mt19937 random(246);
   std::uniform_real_distribution<double> x(0, 700);
   std::uniform_real_distribution<double> y(0, 2000);
+  std::uniform_real_distribution<double> edge(0, 10);
   auto point = [&] { return geom::Point{x(random), y(random)}; };
+  auto end_at = [&](bool top) { return geom::Point{x(random), top ? edge(random) : 2000 - edge(random)}; };
   geom::BezierPath curves;
-  curves.move_to(point());
+  curves.move_to(end_at(true));
   for (int i = 0; i < 1500; ++i) {
     const geom::Point c1 = point();
     const geom::Point c2 = point();
-    curves.curve_to(c1, c2, point());
+    curves.curve_to(c1, c2, end_at(i % 2 == 1));
   }
   curves.close_path();
   const RasterPath path = *to_raster_path(curves);
@@ -656,7 +675,7 @@ TEST(PathMask, BandsOfLongCurvesWaitForTheRoomOfTheirLines) {
   std::size_t together = 0;
   arena.execute([&] {
     roomy = path_mask(700, 2000, path, FillRule::NonZero, t, true);
-    const InFlightLimit room(5000);
+    const InFlightLimit room(4000);
     waited = path_mask(700, 2000, path, FillRule::NonZero, t, true);
     together = room.most_together();
   });
