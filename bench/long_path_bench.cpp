@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -88,10 +89,37 @@ std::string svg_of(Shape shape, int n) {
   return out + "</svg>";
 }
 
+// Reads the SVG into a new document and renders its page; the error, if any.
+std::optional<std::string> read_and_render(std::span<const std::uint8_t> bytes) {
+  doc::Document document("Bench");
+  const doc::NodeId page = document.pages.front();
+  auto imported = svg::import_svg(document, bytes, page, 0, 0, "Drawing");
+  if (!imported) return imported.error();
+  const render::PixelBuffer picture = render::render_parallel(document, page, {0, 0, 1, 1000, 1000}, {});
+  benchmark::DoNotOptimize(picture.pixels.data());
+  return std::nullopt;
+}
+
+// What the first render of a process makes once (the pool's threads, their
+// heaps) is made before any row is measured: it went to the first row
+// alone, and a row of 10^4 lines measured 75 MB run first and 44 MB run
+// after this.
+void warm_up_once() {
+  static const bool warmed = [] {
+    for (const Shape shape : {Shape::Polyline, Shape::Lines}) {
+      const std::string svg = svg_of(shape, 20'000);
+      (void)read_and_render({reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()});
+    }
+    return true;
+  }();
+  (void)warmed;
+}
+
 void BM_LongPath(benchmark::State& state, Shape shape) {
   const int n = static_cast<int>(state.range(0));
   const std::string svg = svg_of(shape, n);
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
+  warm_up_once();
   double seconds = 0;
   std::size_t peak = 0;
   for (auto _ : state) {
@@ -99,16 +127,9 @@ void BM_LongPath(benchmark::State& state, Shape shape) {
     const std::size_t before = bench::resident_bytes();
     bench::reset_peak_resident();
     const auto start = std::chrono::steady_clock::now();
-    {
-      doc::Document document("Bench");
-      const doc::NodeId page = document.pages.front();
-      auto imported = svg::import_svg(document, bytes, page, 0, 0, "Drawing");
-      if (!imported) {
-        state.SkipWithError(imported.error().c_str());
-        return;
-      }
-      const render::PixelBuffer picture = render::render_parallel(document, page, {0, 0, 1, 1000, 1000}, {});
-      benchmark::DoNotOptimize(picture.pixels.data());
+    if (const auto error = read_and_render(bytes)) {
+      state.SkipWithError(error->c_str());
+      return;
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::size_t high = bench::peak_resident_bytes();
