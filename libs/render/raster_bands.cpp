@@ -677,12 +677,17 @@ bool cut_leaves_coverage(const RasterPath& path, const geom::Transform& t) {
 // 10^6 segments took 2.5 µs and 700 bytes a segment in bands of 128 rows,
 // three of them at once, and 0.9 µs and 415 bytes in bands of 4
 // (long_path_bench). Where edges pass through (lines across the picture),
-// shorter bands would give each band the same edges again and hold no
-// fewer.
+// shorter bands give each band the same edges again and hold no fewer, but
+// the bands in the middle rows hold the most: a path's rows are shared
+// into at least kBandsAtLeast bands, or bands of kLeastBand rows, so that
+// one band does not work on alone while the pool waits. 10^5 lines across
+// a picture of 1000 rows took 87 µs and 1.8 KB a segment in 8 bands,
+// 46 µs and 2.3 KB in 31.
 // The height goes with the path and the transform's linear part, so every
 // destination bands it alike.
 constexpr double kBandEdges = 8192;
 constexpr double kLeastBand = 4;
+constexpr double kBandsAtLeast = 16;
 
 double cut_band_height(const BandCut& cut, const RasterPath& path, const geom::Transform& t) {
   const geom::Bounds& b = path.bounds;
@@ -691,7 +696,8 @@ double cut_band_height(const BandCut& cut, const RasterPath& path, const geom::T
   if (!(rows >= 1 && rows < 1e15)) return height;
   const double own = static_cast<double>(cut.edges()) / rows;
   const double passing = cut.rows_crossed() / rows;
-  while (height > kLeastBand && own * height > std::max(kBandEdges, 2 * passing)) height /= 2;
+  while (height > kLeastBand && (own * height > std::max(kBandEdges, 2 * passing) || height * kBandsAtLeast > rows))
+    height /= 2;
   return height;
 }
 
