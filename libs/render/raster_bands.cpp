@@ -721,10 +721,7 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
   auto rect = device_rect(box, 0, {columns->left, columns->right}, clip_h, uncut ? nullptr : &bands, &kept);
   if (!rect) return std::nullopt;
   std::optional<BandCut> cut;
-  bool cut_tried = false;
-  auto try_cut = [&] {
-    if (cut_tried) return;
-    cut_tried = true;
+  auto make_cut = [&] {
     cut.emplace(path, t);
     if (!cut->cuts()) cut.reset();
   };
@@ -732,18 +729,17 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
   // every point of it for a few rows (a layer of 105 × 7 pixels of the
   // generated page fills 365,000 lines). Its bands are as short as its
   // edges ask (cut_band_height), given whole to each band or not.
-  if (!uncut && path.points.size() / 2 >= kCutPoints) {
-    try_cut();
+  const bool many_points = path.points.size() / 2 >= kCutPoints;
+  if (!uncut && many_points) {
+    make_cut();
     if (cut) {
       bands.height = cut_band_height(*cut, path, t);
       rect = device_rect(box, 0, {columns->left, columns->right}, clip_h, &bands, &kept);
       if (!rect) return std::nullopt;
     }
   }
-  if (plain_ways & PlainRaster::WholePathBands) {
-    cut.reset();
-    cut_tried = true;
-  }
+  const bool whole_path_bands = plain_ways & PlainRaster::WholePathBands;
+  if (whole_path_bands) cut.reset();
   auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut, BandCut::Steps* planned) {
     cairo_set_antialias(cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -763,7 +759,7 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     fill(m.cr, rect->x, rect->y, nullptr, nullptr);
   } else {
     const double end = static_cast<double>(rect->y) + rect->h;
-    if (bands.end_of(rect->y) < end) try_cut();
+    if (!many_points && !whole_path_bands && bands.end_of(rect->y) < end) make_cut();
     // Rows [first, end) of each band.
     std::vector<std::pair<double, double>> rows;
     for (double row = rect->y; row < end;) {
