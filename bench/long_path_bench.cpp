@@ -147,7 +147,7 @@ BENCHMARK_CAPTURE(BM_LongPath, polyline, Shape::Polyline)
 BENCHMARK_CAPTURE(BM_LongPath, wander, Shape::Wander)
     ->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LongPath, lines, Shape::Lines)
-    ->Arg(10'000)->Arg(30'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LongPath, curves, Shape::Curves)
     ->Arg(1'000)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

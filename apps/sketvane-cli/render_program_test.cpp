@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "render/golden_support.hpp"
 #include "render/layer_test_support.hpp"
 #include "render/page_render.hpp"
+#include "svg/import/svg_import.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -129,6 +131,54 @@ TEST_F(RenderProgram, ALongTextDrawsAsItsFlattenedOutline) {
   std::size_t inked = 0;  // pixels mostly the text's dark blue
   for (std::size_t i = 0; i < want->pixels.size(); i += 4) inked += want->pixels[i] < 128;
   EXPECT_GT(inked, std::size_t{want->width} * want->height / 50) << "the outline inks the picture";
+}
+
+// A path of lines between random points of the picture, filled and
+// stroked: its edges pass through most rows, so its bands are sampled on
+// the pool rather than given to cairo, and the file holds the picture the
+// plain reference draws on one thread.
+TEST_F(RenderProgram, LinesAcrossThePictureHaveThePlainReferencesPicture) {
+  std::mt19937 random(246);
+  std::uniform_real_distribution<double> at(0, 300);
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="300">)"
+                    R"(<path fill="#204080" stroke="#000" stroke-width="1" d="M150,150)";
+  for (int i = 0; i < 6000; ++i) svg += " L" + std::to_string(at(random)) + "," + std::to_string(at(random));
+  svg += R"(Z"/></svg>)";
+  doc::Document d("Lines");
+  const doc::NodeId page = d.pages.front();
+  const auto imported =
+      svg::import_svg(d, std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()), page, 0, 0, "Lines");
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  auto bytes = files::own_file_bytes(d);
+  ASSERT_TRUE(bytes.has_value());
+  std::ofstream(path("lines.sketvane"), std::ios::binary) << *bytes;
+
+  const auto ran = run({"render", "lines.sketvane", "-o", "lines.png"});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  const std::string text = testing::read_file(path("lines.sketvane"));
+  auto opened = format::read_document_file(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  ASSERT_TRUE(opened.has_value()) << opened.error().text();
+  const doc::Document& document = opened->document;
+  const auto bounds = doc::children_bounds(document, document.pages.front());
+  ASSERT_TRUE(bounds.has_value());
+  const render::CanvasViewport viewport{bounds->x0, bounds->y0, 1,
+                                        static_cast<std::uint32_t>(std::ceil(bounds->x1 - bounds->x0)),
+                                        static_cast<std::uint32_t>(std::ceil(bounds->y1 - bounds->y0))};
+  tbb::task_arena one(1);
+  const render::PixelBuffer reference =
+      one.execute([&] { return render::render_scene(document, document.pages.front(), viewport, {}); });
+  const auto expected = render::encode_image(reference, doc::ExportFormat::Png, document.color_profile);
+  ASSERT_TRUE(expected.has_value());
+  const std::string written = testing::read_file(path("lines.png"));
+  EXPECT_TRUE(written == std::string(expected->begin(), expected->end()))
+      << "the file differs from the reference's picture";
+  // Mostly covered: the fill where the lines' winding is not 0, the stroke
+  // over it.
+  const auto got = render::testing::read_png(path("lines.png"));
+  ASSERT_TRUE(got.has_value());
+  std::size_t inked = 0;
+  for (std::size_t i = 0; i < got->pixels.size(); i += 4) inked += got->pixels[i + 3] > 200;
+  EXPECT_GT(inked, std::size_t{got->width} * got->height / 2);
 }
 
 }  // namespace

@@ -2,18 +2,22 @@
 // Small builders shared by the page, layer and canvas rendering tests: a
 // test document whose new layers carry one solid fill (or none) and no
 // stroke, the pixel at a position, a picture busy with detail, how two
-// pictures differ, and a long wandering polyline.
+// pictures differ, a long wandering polyline and a path of lines between
+// random points.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/document_test_fixture.hpp"
+#include "geom/bezier_path.hpp"
 #include "geom/point.hpp"
 #include "render/pixel_buffer.hpp"
+#include "render/raster_path.hpp"
 
 namespace sketvane::render::testing {
 
@@ -244,6 +248,18 @@ inline std::vector<geom::Point> wander(std::size_t count) {
     at.push_back({x, y});
   }
   return at;
+}
+
+// A closed path of `count` lines between random points of a w × h box.
+inline RasterPath random_lines(int count, double w, double h, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> x(0, w);
+  std::uniform_real_distribution<double> y(0, h);
+  geom::BezierPath p;
+  p.move_to({x(random), y(random)});
+  for (int i = 0; i < count; ++i) p.line_to({x(random), y(random)});
+  p.close_path();
+  return *to_raster_path(p);
 }
 
 }  // namespace sketvane::render::testing

@@ -18,6 +18,7 @@
 #include "render/parallel_rows_p.hpp"
 #include "render/raster_coverage_p.hpp"
 #include "render/raster_p.hpp"
+#include "render/sampled_coverage_p.hpp"
 
 namespace sketvane::render {
 namespace raster_detail {
@@ -221,6 +222,7 @@ class BandCut {
       walk.current = walk.next - 1;
     }
     if (open) finish(false);
+    element_count_ = elements;
     elements_.make(elements);
     blocks_.resize((elements + kBlock - 1) / kBlock);
     std::vector<ChunkSums> sums(chunks.size());
@@ -247,6 +249,9 @@ class BandCut {
   // The rows the elements reach, summed over the elements: over the
   // path's height, the edges that cross a row on average.
   double rows_crossed() const { return rows_crossed_; }
+
+  // The path's lines and curves.
+  std::size_t elements() const { return element_count_; }
 
   enum class Plan { Nothing, Cut, Whole };
 
@@ -392,49 +397,44 @@ class BandCut {
     return slanted ? Plan::Cut : Plan::Whole;
   }
 
-  // Emits the path `planned` for a band, each point moved by -(ox, oy), as
-  // emit_path emits the whole path's.
-  void emit(cairo_t* cr, double ox, double oy, const Steps& planned) const {
+  // Emits the path `planned` for a band into the sink, each point moved by
+  // -(ox, oy), as emit_path emits the whole path's.
+  template <class Sink>
+  void emit(Sink& sink, double ox, double oy, const Steps& planned) const {
     auto at = [&](std::uint32_t i) {
       const geom::Point d = device(i);
       return geom::Point{d.x - ox, d.y - oy};
     };
     geom::Point current{};
-    auto current_point = [&] {
-      double x = 0, y = 0;
-      cairo_get_current_point(cr, &x, &y);
-      current = {x, y};
-    };
     for (const Step& step : planned.steps) {
       switch (step.kind) {
         case Step::Move:
           current = at(step.index);
-          cairo_move_to(cr, current.x, current.y);
-          // After a close the whole path goes on from cairo's own point.
-          if (step.after_close) current_point();
+          sink.move_to(current);
+          // After a close the whole path goes on from the sink's own point.
+          if (step.after_close) current = sink.current();
           break;
         case Step::Line:
           current = at(step.index);
-          cairo_line_to(cr, current.x, current.y);
+          sink.line_to(current);
           break;
         case Step::Close:
-          cairo_close_path(cr);
-          current_point();
+          current = sink.close();
           break;
         case Step::Element: {
           const Element& e = elements_[step.index];
           if (e.verb == RasterVerb::Line) {
             current = at(e.point);
-            cairo_line_to(cr, current.x, current.y);
+            sink.line_to(current);
           } else if (e.verb == RasterVerb::Quad) {
             const geom::Point p = at(e.point + 1);
-            quad_to(cr, current, at(e.point), p);
+            quad_to(sink, current, at(e.point), p);
             current = p;
           } else {
             const geom::Point c1 = at(e.point);
             const geom::Point c2 = at(e.point + 1);
             current = at(e.point + 2);
-            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, current.x, current.y);
+            sink.curve_to(c1, c2, current);
           }
           break;
         }
@@ -642,6 +642,7 @@ class BandCut {
   std::vector<Block> blocks_;
   std::vector<Subpath> subpaths_;
   std::size_t edges_ = 0;
+  std::size_t element_count_ = 0;
   double rows_crossed_ = 0;
   bool cut_ = false;
 };
@@ -689,9 +690,14 @@ constexpr double kBandEdges = 8192;
 constexpr double kLeastBand = 4;
 constexpr double kBandsAtLeast = 16;
 
-double cut_band_height(const BandCut& cut, const RasterPath& path, const geom::Transform& t) {
+// The device rows a path's bounds reach under the transform's linear part.
+double path_rows(const RasterPath& path, const geom::Transform& t) {
   const geom::Bounds& b = path.bounds;
-  const double rows = std::abs(t.b) * (b.x1 - b.x0) + std::abs(t.d) * (b.y1 - b.y0);
+  return std::abs(t.b) * (b.x1 - b.x0) + std::abs(t.d) * (b.y1 - b.y0);
+}
+
+double cut_band_height(const BandCut& cut, const RasterPath& path, const geom::Transform& t) {
+  const double rows = path_rows(path, t);
   double height = band_height(kCutPoints);
   if (!(rows >= 1 && rows < 1e15)) return height;
   const double own = static_cast<double>(cut.edges()) / rows;
@@ -699,6 +705,31 @@ double cut_band_height(const BandCut& cut, const RasterPath& path, const geom::T
   while (height > kLeastBand && (own * height > std::max(kBandEdges, 2 * passing) || height * kBandsAtLeast > rows))
     height /= 2;
   return height;
+}
+
+// Whether a cut path's bands are sampled (SampledCoverage) rather than
+// scan converted by cairo: a path whose edges pass through kSampledPassing
+// rows' worth of edges on average, each line or curve crossing
+// kSampledReach rows or more, like lines between random points of the
+// picture. cairo keeps a row's edges sorted, and edges that long cross one
+// another in nearly every row: 10^5 such lines took it 45 µs a segment and
+// 1.75 KB, growing with the count (10^6 had not finished after 280 s);
+// sampled, 4.1 µs and 1.1 KB, and 10^6 7.3 µs and 640 bytes
+// (long_path_bench). Paths of short edges (a long drawn line) cross few
+// rows each, and cairo's exact columns serve them.
+constexpr double kSampledPassing = 512;
+constexpr double kSampledReach = 16;
+// Coverage wider than this is left to cairo.
+constexpr std::uint32_t kSampledWidest = 1 << 18;
+// A sampled band holds 32 bytes an edge, where cairo holds some 150: it
+// takes this share of the room its edges would take in cairo.
+constexpr std::size_t kSampledShare = 4;
+
+bool crosses_most_rows(const BandCut& cut, const RasterPath& path, const geom::Transform& t) {
+  const double rows = path_rows(path, t);
+  if (!(rows >= 1 && rows < 1e15) || cut.elements() == 0) return false;
+  return cut.rows_crossed() / rows >= kSampledPassing &&
+         cut.rows_crossed() / static_cast<double>(cut.elements()) >= kSampledReach;
 }
 
 }  // namespace
@@ -738,20 +769,27 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
       if (!rect) return std::nullopt;
     }
   }
+  // Chosen before whole-path bands drop the cut, so that they convert the
+  // bands alike.
+  const bool sampled = cut && anti_alias && rect->w < kSampledWidest && crosses_most_rows(*cut, path, t);
   const bool whole_path_bands = plain_ways & PlainRaster::WholePathBands;
   if (whole_path_bands) cut.reset();
-  auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut, BandCut::Steps* planned) {
-    cairo_set_antialias(cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  auto emit = [&](auto& sink, double ox, double oy, const BandCut* cut, BandCut::Steps* planned) {
     if (cut) {
-      cut->emit(cr, ox, oy, *planned);
-      planned->release();
+      cut->emit(sink, ox, oy, *planned);
     } else {
-      emit_path(cr, path, [&](geom::Point p) {
+      emit_path(sink, path, [&](geom::Point p) {
         const geom::Point d = t.apply(p);
         return geom::Point{d.x - ox, d.y - oy};
       });
     }
+  };
+  auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut, BandCut::Steps* planned) {
+    cairo_set_antialias(cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    CairoSink sink{cr};
+    emit(sink, ox, oy, cut, planned);
+    if (cut) planned->release();
     cairo_fill(cr);
   };
   if (uncut) {
@@ -793,7 +831,8 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     InFlightLimit* const limit = in_flight_limit;
     const std::size_t whole = cut ? cut->edges() : points;
     InFlight in_flight(limit ? limit->edges() : std::max(kEdgesInFlight, whole / kInFlightShare));
-    auto band = [&](const std::pair<double, double>& rows_of, BandCut::Steps& planned) {
+    auto band = [&](const std::pair<double, double>& rows_of, BandCut::Steps& planned,
+                    std::optional<SampledCoverage>& grid) {
       const auto [row, next] = rows_of;
       // A row beyond the band on each side, for the last bits of rounding.
       const double lo = row - 1;
@@ -802,15 +841,22 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
       const BandCut::Plan plan = cut ? cut->plan(lo, hi, planned) : BandCut::Plan::Whole;
       if (plan == BandCut::Plan::Nothing) return;
       const std::size_t edges = plan == BandCut::Plan::Cut ? planned.edges : whole;
-      const InFlight::Held held(in_flight, edges);
+      const InFlight::Held held(in_flight, sampled ? (edges + kSampledShare - 1) / kSampledShare : edges);
       if (plan == BandCut::Plan::Cut) {
         planned.counted = false;
         planned.steps.reserve(planned.count);
         cut->plan(lo, hi, planned);
       }
-      {
+      const BandCut* const cut_of = plan == BandCut::Plan::Cut ? &*cut : nullptr;
+      if (sampled) {
+        if (!grid) grid.emplace(rect->w);
+        grid->start(static_cast<std::uint32_t>(next - row), edges);
+        emit(*grid, rect->x, row, cut_of, &planned);
+        planned.release();
+        grid->write(rect->data.get() + static_cast<std::size_t>(row - rect->y) * rect->stride, rect->stride, rule);
+      } else {
         CairoMask m(*rect, static_cast<std::uint32_t>(row - rect->y), static_cast<std::uint32_t>(next - row));
-        fill(m.cr, rect->x, row, plan == BandCut::Plan::Cut ? &*cut : nullptr, &planned);
+        fill(m.cr, rect->x, row, cut_of, &planned);
       }
       if (edges >= kGiveBackEdges) (void)platform::give_back_freed_memory();
     };
@@ -822,7 +868,8 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     // A single band, or a small fill, runs on this thread (for_each_piece).
     auto bands_of = [&](std::size_t first, std::size_t last) {
       BandCut::Steps planned;
-      for (std::size_t i = first; i < last; ++i) band(rows[i], planned);
+      std::optional<SampledCoverage> grid;
+      for (std::size_t i = first; i < last; ++i) band(rows[i], planned, grid);
     };
     if (plain_ways & PlainRaster::BandsInTurn) {
       bands_of(0, rows.size());

@@ -174,15 +174,38 @@ inline std::array<geom::Point, 2> quad_controls(geom::Point current, geom::Point
           geom::Point{p.x + 2.0 / 3.0 * (c.x - p.x), p.y + 2.0 / 3.0 * (c.y - p.y)}};
 }
 
+// What a path is emitted into: cairo's path, or another scan converter's
+// (CellCoverage), each with move_to, line_to, curve_to, close (returning
+// the point the path goes on from) and current.
+struct CairoSink {
+  cairo_t* cr;
+  void move_to(geom::Point p) const { cairo_move_to(cr, p.x, p.y); }
+  void line_to(geom::Point p) const { cairo_line_to(cr, p.x, p.y); }
+  void curve_to(geom::Point c1, geom::Point c2, geom::Point p) const {
+    cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+  }
+  geom::Point close() const {
+    cairo_close_path(cr);
+    return current();
+  }
+  // cairo's own point, rounded to its fixed point.
+  geom::Point current() const {
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    return {x, y};
+  }
+};
+
 // A quadratic from `current` as the cubic cairo takes.
-inline void quad_to(cairo_t* cr, geom::Point current, geom::Point c, geom::Point p) {
+template <class Sink>
+void quad_to(Sink& sink, geom::Point current, geom::Point c, geom::Point p) {
   const auto [c1, c2] = quad_controls(current, c, p);
-  cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+  sink.curve_to(c1, c2, p);
 }
 
-// Emits the path into cairo, each point through `map`.
-template <class Map>
-void emit_path(cairo_t* cr, const RasterPath& path, Map&& map) {
+// Emits the path into the sink, each point through `map`.
+template <class Sink, class Map>
+void emit_path(Sink& sink, const RasterPath& path, Map&& map) {
   std::size_t i = 0;
   auto next = [&] {
     const geom::Point p = map(geom::Point{path.points[i], path.points[i + 1]});
@@ -194,16 +217,16 @@ void emit_path(cairo_t* cr, const RasterPath& path, Map&& map) {
     switch (verb) {
       case RasterVerb::Move:
         current = next();
-        cairo_move_to(cr, current.x, current.y);
+        sink.move_to(current);
         break;
       case RasterVerb::Line:
         current = next();
-        cairo_line_to(cr, current.x, current.y);
+        sink.line_to(current);
         break;
       case RasterVerb::Quad: {
         const geom::Point c = next();
         const geom::Point p = next();
-        quad_to(cr, current, c, p);
+        quad_to(sink, current, c, p);
         current = p;
         break;
       }
@@ -211,16 +234,12 @@ void emit_path(cairo_t* cr, const RasterPath& path, Map&& map) {
         const geom::Point c1 = next();
         const geom::Point c2 = next();
         current = next();
-        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, current.x, current.y);
+        sink.curve_to(c1, c2, current);
         break;
       }
-      case RasterVerb::Close: {
-        cairo_close_path(cr);
-        double x = 0, y = 0;
-        cairo_get_current_point(cr, &x, &y);
-        current = {x, y};
+      case RasterVerb::Close:
+        current = sink.close();
         break;
-      }
     }
   }
 }

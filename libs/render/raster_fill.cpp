@@ -485,7 +485,8 @@ void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor 
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, miter_limit);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    emit_path(cr, path, [](geom::Point p) { return p; });
+    CairoSink sink{cr};
+    emit_path(sink, path, [](geom::Point p) { return p; });
     cairo_stroke(cr);
   });
   if (!placed) return;

@@ -118,6 +118,9 @@ TEST(PathMask, RowsCutFromAShapeHaveTheWholeShapesCoverage) {
     }
     wander.close_path();
   }
+  // 5,000 lines between random points of the rows: a path whose edges
+  // pass through most rows is sampled, not given to cairo.
+  const RasterPath across = testing::random_lines(5000, 48, 140, 5);
   struct Shape {
     const char* name;
     RasterPath path;
@@ -132,6 +135,9 @@ TEST(PathMask, RowsCutFromAShapeHaveTheWholeShapesCoverage) {
       {"dense wander", *to_raster_path(wander), {}},
       {"dense wander scaled, at a fraction", *to_raster_path(wander), {1, 0, 0, 0.9, 0.5, 7.6}},
       {"dense wander turned", *to_raster_path(wander), {0.96, 0.28, -0.28, 0.96, 30.5, -12.2}},
+      {"lines across", across, {}},
+      {"lines across scaled, at a fraction", across, {1, 0, 0, 0.9, 0.5, 7.6}},
+      {"lines across turned", across, {0.96, 0.28, -0.28, 0.96, 30.5, -12.2}},
   };
   // The destination's rows [top, bottom) of the whole mask's.
   const std::pair<std::uint32_t, std::uint32_t> cuts[] = {{0, 5},   {0, 6},   {0, 30},  {0, 49},  {0, 50},
@@ -172,6 +178,8 @@ TEST(PathMask, CutCoverageIsTheWholeShapesWhateverItsStoreHeld) {
       {"ellipse turned", *to_raster_path(geom::ellipse_path(150, 90, 0, 2 * std::numbers::pi, 0)), turned, false},
       {"pentagram", star(80, 75, 70), {}, false},
       {"pentagram stroked", star(80, 75, 70), {1, 0, 0, 1, 0.5, 0.25}, true},
+      // Sampled, not given to cairo (its edges pass through most rows).
+      {"lines across", testing::random_lines(6000, 160, 160, 3), {1, 0, 0, 1, 0.25, 0.5}, false},
   };
   // The destinations' corners and sizes in the whole one's pixels.
   const std::array<std::uint32_t, 4> cuts[] = {{0, 0, 20, 20}, {40, 30, 50, 7}, {100, 90, 60, 69}, {3, 100, 157, 1}};
@@ -646,12 +654,13 @@ TEST(PathMask, BandsWaitingForRoomHaveTheBytesOfBandsAtOnce) {
   }
 }
 
-// Room is counted in the edges cairo holds, and a curve holds the lines it
+// Room is counted in the edges a band holds, and a curve holds the lines it
 // flattens to in a band's rows, not one: a path of 1,500 curves each from
 // top to bottom of 2,000 rows gives each of its bands (64 rows) all its
-// curves and some four lines of each. Under a limit of more than two
-// bands' curves (about half a band's lines) every band is converted
-// alone, with the bytes of bands converted at once.
+// curves and some four lines of each. Its edges pass through most rows, so
+// its bands are sampled and take a quarter of their edges' room. Under a
+// limit of more than two bands' curves (about half a band's lines) every
+// band is converted alone, with the bytes of bands converted at once.
 TEST(PathMask, BandsOfLongCurvesWaitForTheRoomOfTheirLines) {
   std::mt19937 random(246);
   std::uniform_real_distribution<double> x(0, 700);
@@ -675,7 +684,7 @@ TEST(PathMask, BandsOfLongCurvesWaitForTheRoomOfTheirLines) {
   std::size_t together = 0;
   arena.execute([&] {
     roomy = path_mask(700, 2000, path, FillRule::NonZero, t, true);
-    const InFlightLimit room(4000);
+    const InFlightLimit room(1000);
     waited = path_mask(700, 2000, path, FillRule::NonZero, t, true);
     together = room.most_together();
   });

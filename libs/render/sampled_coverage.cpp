@@ -1,0 +1,250 @@
+// Coverage sampled on a grid within each pixel: see sampled_coverage_p.hpp.
+#include "render/sampled_coverage_p.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace sketvane::render::raster_detail {
+namespace {
+
+// 1/256 pixel: a pixel's side in fixed point.
+constexpr std::int64_t kOne = 256;
+constexpr std::int64_t kSamples = SampledCoverage::kSamples;
+// Between two samples, and from a pixel's side to its first sample.
+constexpr std::int64_t kApart = kOne / kSamples;
+constexpr std::int64_t kHalf = kApart / 2;
+static_assert(kApart == 16, "a crossing's sample is found by a shift");
+// Points are held within this many pixels of the coverage's corner, where
+// the products of two differences of fixed points stay within 64 bits.
+constexpr double kReach = 1 << 20;
+// The samples' winding steps worked through at once hold at most this
+// many bytes (one row of samples, however wide, at least).
+constexpr std::size_t kGridBytes = std::size_t{2048} << 10;
+// The tolerance curves are flattened to, in pixels.
+constexpr double kFlatness = 0.1;
+// The most lines a curve is flattened to.
+constexpr int kMostLines = 1 << 12;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {  // b > 0
+  std::int64_t q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return -floor_div(-a, b); }  // b > 0
+
+std::int64_t to_fixed(double v) { return std::llrint(v * kOne); }
+
+// Sums the winding along a row of samples into each pixel's count of the
+// covered ones, clearing the row.
+template <bool kOdd>
+void sweep(std::int32_t* delta, std::uint16_t* count, std::uint32_t w) {
+  std::int32_t winding = 0;
+  for (std::uint32_t x = 0; x < w; ++x) {
+    std::int32_t* d = delta + std::size_t{x} * kSamples;
+    int covered = 0;
+    for (int s = 0; s < kSamples; ++s) {
+      winding += d[s];
+      covered += kOdd ? (winding & 1) : (winding != 0);
+    }
+    std::fill_n(d, kSamples, 0);
+    count[x] = static_cast<std::uint16_t>(count[x] + covered);
+  }
+}
+
+}  // namespace
+
+SampledCoverage::SampledCoverage(std::uint32_t w) : w_(w) {}
+
+void SampledCoverage::start(std::uint32_t rows, std::size_t edges) {
+  rows_ = rows;
+  crossings_.clear();
+  // Grown by doubling, the edges of a band of a stroke's outline of 4 × 10^6
+  // lines across the picture held up to twice their bytes.
+  crossings_.reserve(edges);
+  starts_.assign(std::size_t{rows} + 1, 0);
+}
+
+void SampledCoverage::move_to(geom::Point p) { current_ = start_ = p; }
+
+void SampledCoverage::line_to(geom::Point p) {
+  edge(current_, p);
+  current_ = p;
+}
+
+void SampledCoverage::curve_to(geom::Point c1, geom::Point c2, geom::Point p) {
+  const geom::Point p0 = current_;
+  current_ = p;
+  const double top = std::min({p0.y, c1.y, c2.y, p.y});
+  const double bottom = std::max({p0.y, c1.y, c2.y, p.y});
+  // A curve wholly above or below the rows crosses no sample of them, nor
+  // does the line standing for it.
+  if (!(bottom >= 0 && top <= rows_)) return;
+  const geom::Point d1{p0.x - 2 * c1.x + c2.x, p0.y - 2 * c1.y + c2.y};
+  const geom::Point d2{c1.x - 2 * c2.x + p.x, c1.y - 2 * c2.y + p.y};
+  const double bend = std::sqrt(std::max(d1.x * d1.x + d1.y * d1.y, d2.x * d2.x + d2.y * d2.y));
+  const double wanted = std::ceil(std::sqrt(0.75 * bend / kFlatness));
+  const int lines = wanted >= 1 ? static_cast<int>(std::min<double>(wanted, kMostLines)) : 1;
+  geom::Point from = p0;
+  for (int i = 1; i <= lines; ++i) {
+    const double t = static_cast<double>(i) / lines;
+    const double s = 1 - t;
+    const geom::Point to =
+        i == lines ? p
+                   : geom::Point{s * s * s * p0.x + 3 * s * s * t * c1.x + 3 * s * t * t * c2.x + t * t * t * p.x,
+                                 s * s * s * p0.y + 3 * s * s * t * c1.y + 3 * s * t * t * c2.y + t * t * t * p.y};
+    edge(from, to);
+    from = to;
+  }
+}
+
+geom::Point SampledCoverage::close() {
+  edge(current_, start_);
+  current_ = start_;
+  return current_;
+}
+
+// The edge from a to b within the rows and the reach: the parts above and
+// below the rows cross no sample, and a part beyond the reach on the left
+// covers what an upright edge at its side does (beyond it on the right,
+// nothing a column holds).
+void SampledCoverage::edge(geom::Point a, geom::Point b) {
+  if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
+  if (a.y == b.y || std::max(a.y, b.y) <= 0 || std::min(a.y, b.y) >= rows_) return;
+  if (std::abs(a.x) < kReach && std::abs(b.x) < kReach && std::abs(a.y) < kReach && std::abs(b.y) < kReach) {
+    fixed_edge(to_fixed(a.x), to_fixed(a.y), to_fixed(b.x), to_fixed(b.y));
+    return;
+  }
+  // Cut to rows [-1, rows + 1] first, along the edge.
+  const double lo = -1;
+  const double hi = static_cast<double>(rows_) + 1;
+  auto at_y = [&](double y) {
+    const double t = (y - a.y) / (b.y - a.y);
+    return geom::Point{a.x + t * (b.x - a.x), y};
+  };
+  geom::Point p = a;
+  geom::Point q = b;
+  if (p.y < lo) p = at_y(lo);
+  if (p.y > hi) p = at_y(hi);
+  if (q.y < lo) q = at_y(lo);
+  if (q.y > hi) q = at_y(hi);
+  // Then at the sides of half the reach: the pieces beyond become upright.
+  const double left = -kReach / 2;
+  const double right = kReach / 2;
+  geom::Point pieces[4] = {p};
+  int count = 1;
+  double cuts[2] = {(left - p.x) / (q.x - p.x), (right - p.x) / (q.x - p.x)};
+  if (cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
+  for (const double t : cuts)
+    if (t > 0 && t < 1) pieces[count++] = {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)};
+  pieces[count++] = q;
+  for (int i = 0; i + 1 < count; ++i) {
+    geom::Point u = pieces[i];
+    geom::Point v = pieces[i + 1];
+    const double mid = (u.x + v.x) / 2;
+    if (mid < left || mid > right) u.x = v.x = std::clamp(mid, left, right);
+    u.x = std::clamp(u.x, left, right);
+    v.x = std::clamp(v.x, left, right);
+    // Ends that far make the cut's arithmetic overflow: the piece is dropped.
+    if (!(std::isfinite(u.x) && std::isfinite(u.y) && std::isfinite(v.x) && std::isfinite(v.y))) continue;
+    fixed_edge(to_fixed(u.x), to_fixed(u.y), to_fixed(v.x), to_fixed(v.y));
+  }
+}
+
+void SampledCoverage::fixed_edge(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  if (y1 == y2) return;
+  std::int32_t dir = 1;
+  if (y1 > y2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+    dir = -1;
+  }
+  // The sample rows [j0, j1) it crosses; sample row j lies at j kApart + kHalf.
+  const std::int64_t j0 = std::max<std::int64_t>(ceil_div(y1 - kHalf, kApart), 0);
+  const std::int64_t j1 = std::min(ceil_div(y2 - kHalf, kApart), std::int64_t{rows_} * kSamples);
+  if (j0 >= j1) return;
+  const std::int64_t dx = x2 - x1;
+  const std::int64_t dy = y2 - y1;
+  const std::int64_t num = (j0 * kApart + kHalf - y1) * dx;
+  const std::int64_t q = floor_div(num, dy);
+  const std::int64_t step = floor_div(kApart * dx, dy);
+  auto n = [](std::int64_t v) { return static_cast<std::int32_t>(v); };
+  // An edge steps once past its last crossing: a step held within 2^29
+  // keeps x within 32 bits, and only an edge crossing one row has a
+  // larger one.
+  crossings_.push_back({n(x1 + q), n(num - q * dy), n(kApart * dx - step * dy), n(dy),
+                        n(std::clamp<std::int64_t>(step, -(1 << 29), 1 << 29)), n(j0), n(j1), dir});
+  ++starts_[static_cast<std::size_t>(j0 / kSamples) + 1];
+}
+
+void SampledCoverage::write(std::uint8_t* rows, int stride, FillRule rule) {
+  const std::size_t samples_across = std::size_t{w_} * kSamples;
+  // The crossings in the order of the pixel row they start in, sorted in
+  // place (each goes straight to its row's place).
+  std::vector<std::uint32_t>& first = starts_;
+  for (std::uint32_t r = 0; r < rows_; ++r) first[r + 1] += first[r];
+  {
+    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+    auto row_of = [](const Crossing& c) { return static_cast<std::size_t>(c.j / kSamples); };
+    for (std::uint32_t r = 0; r < rows_; ++r) {
+      for (std::uint32_t& i = next[r]; i < first[r + 1]; ++i) {
+        for (std::size_t to = row_of(crossings_[i]); to != r; to = row_of(crossings_[i]))
+          std::swap(crossings_[i], crossings_[next[to]++]);
+      }
+    }
+  }
+  // Rows of samples are worked through kGridBytes of them at a time (their
+  // winding steps kept in the cache), each crossing walked down all of them
+  // at once.
+  const auto at_once = static_cast<std::int64_t>(
+      std::clamp<std::size_t>(kGridBytes / (samples_across * sizeof(std::int32_t) + 1), 1, kSamples * rows_));
+  delta_.assign(samples_across * static_cast<std::size_t>(at_once), 0);
+  count_.assign(w_, 0);
+  const auto last_sample = static_cast<std::int64_t>(samples_across);
+  const std::int64_t samples_down = std::int64_t{rows_} * kSamples;
+  // Crossings [0, live) are those started and not yet ended, moved down
+  // over the ended ones as they end; the pixel rows before `begun` have
+  // had theirs started.
+  std::size_t live = 0;
+  std::uint32_t begun = 0;
+  std::int32_t* const delta = delta_.data();
+  constexpr int kAll = kSamples * kSamples;
+  for (std::int64_t j_top = 0; j_top < samples_down; j_top += at_once) {
+    const std::int64_t j_bottom = std::min(samples_down, j_top + at_once);
+    // Every pixel row with a sample row here.
+    const auto rows_reached = static_cast<std::uint32_t>((j_bottom + kSamples - 1) / kSamples);
+    for (std::uint32_t k = first[begun]; k < first[rows_reached]; ++k) crossings_[live++] = crossings_[k];
+    begun = rows_reached;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < live; ++i) {
+      Crossing c = crossings_[i];
+      const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(c.end, j_bottom));
+      for (; c.j < end; ++c.j, c.next()) {
+        // Covered are the samples at or right of the crossing.
+        const std::int64_t k = std::max<std::int64_t>((std::int64_t{c.x} - kHalf + kApart - 1) >> 4, 0);
+        if (k < last_sample) delta[(c.j - j_top) * last_sample + k] += c.dir;
+      }
+      if (c.j < c.end) crossings_[kept++] = c;
+    }
+    live = kept;
+    for (std::int64_t j = j_top; j < j_bottom; ++j) {
+      std::int32_t* row = delta + (j - j_top) * last_sample;
+      if (rule == FillRule::EvenOdd)
+        sweep<true>(row, count_.data(), w_);
+      else
+        sweep<false>(row, count_.data(), w_);
+      if ((j + 1) % kSamples != 0) continue;
+      std::uint8_t* out = rows + static_cast<std::ptrdiff_t>(j / kSamples) * stride;
+      for (std::uint32_t x = 0; x < w_; ++x) {
+        out[x] = static_cast<std::uint8_t>((count_[x] * 255 + kAll / 2) / kAll);
+        count_[x] = 0;
+      }
+    }
+  }
+  // The edges' bytes are the band's, counted in the room its fill holds
+  // them in while it converts it; kept for the thread's next band they were
+  // held beyond it.
+  crossings_ = {};
+}
+
+}  // namespace sketvane::render::raster_detail
