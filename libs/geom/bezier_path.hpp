@@ -85,4 +85,27 @@ BezierPath map_points(const BezierPath& path, Fn&& fn) {
   return out;
 }
 
+// The same for a path given up: its own points are mapped, with no copy.
+template <class Fn>
+BezierPath map_points(BezierPath&& path, Fn&& fn) {
+  for (PathEl& el : path.elements) {
+    std::visit(
+        [&](auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, QuadTo>) {
+            e.c = fn(e.c);
+            e.p = fn(e.p);
+          } else if constexpr (std::is_same_v<E, CurveTo>) {
+            e.c1 = fn(e.c1);
+            e.c2 = fn(e.c2);
+            e.p = fn(e.p);
+          } else if constexpr (!std::is_same_v<E, ClosePath>) {
+            e.p = fn(e.p);
+          }
+        },
+        el);
+  }
+  return std::move(path);
+}
+
 }  // namespace sketvane::geom

@@ -227,20 +227,26 @@ void import_svg_path(SvgImportContext& ctx, const SvgPath& path, doc::NodeId par
   }
   bool vector_without_regions = false;
   if (!done) {
-    const geom::BezierPath mapped = geom::map_points(path.data, [&](Point p) { return M.apply(p); });
-    const auto b = geom::path_bounding_box(mapped);
-    if (!b || !std::isfinite(b->x0) || !std::isfinite(b->y0) || !std::isfinite(b->x1) || !std::isfinite(b->y1))
-      return;
-    const geom::BezierPath local = geom::map_points(mapped, [&](Point p) { return Point{p.x - b->x0, p.y - b->y0}; });
+    // The path's points are mapped in one copy, let go once the network is
+    // made, and the network is moved into the layer: a path of 10^6 lines
+    // held two copies of its points beside two of its network.
+    std::optional<geom::Bounds> b;
     doc::NodeKind::Vector v;
-    v.network = doc::VectorNetwork::from_path(local);
+    {
+      geom::BezierPath local = geom::map_points(path.data, [&](Point p) { return M.apply(p); });
+      b = geom::path_bounding_box(local);
+      if (!b || !std::isfinite(b->x0) || !std::isfinite(b->y0) || !std::isfinite(b->x1) || !std::isfinite(b->y1))
+        return;
+      local = geom::map_points(std::move(local), [&](Point p) { return Point{p.x - b->x0, p.y - b->y0}; });
+      v.network = doc::VectorNetwork::from_path(local);
+    }
     if (path.fill) {
       for (auto& r : v.network.regions) r.winding = path.fill->evenodd ? doc::Winding::EvenOdd : doc::Winding::NonZero;
     } else {
       v.network.regions.clear();
     }
     vector_without_regions = v.network.regions.empty();
-    kind = doc::NodeKind{v};
+    kind = doc::NodeKind{std::move(v)};
     width = b->width();
     height = b->height();
     layer_t = {1, 0, 0, 1, b->x0, b->y0};
