@@ -35,9 +35,6 @@ constexpr std::size_t kInFlightShare = 4;
 // system (see fill_coverage).
 constexpr std::size_t kGiveBackEdges = std::size_t{1} << 17;
 
-// The tolerance cairo flattens curves to, in device pixels.
-constexpr double kFlatness = 0.1;
-
 // What cairo holds for a curve of a path scan converted into device rows
 // [lo, hi]: its place in the path, and about as many edges as the lines it
 // flattens to within those rows. cairo keeps only the edges of the rows it
@@ -51,10 +48,7 @@ std::size_t curve_edges(geom::Point p0, geom::Point p1, geom::Point p2, geom::Po
   const double top = std::min({p0.y, p1.y, p2.y, p3.y});
   const double bottom = std::max({p0.y, p1.y, p2.y, p3.y});
   if (!(bottom >= lo && top <= hi)) return 1;
-  const geom::Point d1{p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y};
-  const geom::Point d2{p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y};
-  const double bend = std::sqrt(std::max(d1.x * d1.x + d1.y * d1.y, d2.x * d2.x + d2.y * d2.y));
-  double lines = std::ceil(std::sqrt(0.75 * bend / kFlatness));
+  double lines = flattened_lines(p0, p1, p2, p3);
   if (bottom > top) lines *= std::clamp((std::min(hi, bottom) - std::max(lo, top)) / (bottom - top), 0.0, 1.0);
   // A curve whose points are not numbers makes no edge; one far beyond the
   // picture makes edges only in the picture's rows.

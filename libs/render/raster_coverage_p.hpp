@@ -167,6 +167,18 @@ std::optional<MaskRect> device_rect(const geom::Bounds& box, double grow, std::p
                                     std::uint32_t clip_h, const CoverageBands* bands = nullptr,
                                     const std::pair<double, double>* kept = nullptr);
 
+// The tolerance cairo flattens curves to, in device pixels.
+inline constexpr double kFlatness = 0.1;
+
+// The lines a uniform subdivision of the cubic takes to stay within
+// kFlatness of it (not a number where its points are not).
+inline double flattened_lines(geom::Point p0, geom::Point p1, geom::Point p2, geom::Point p3) {
+  const geom::Point d1{p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y};
+  const geom::Point d2{p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y};
+  const double bend = std::sqrt(std::max(d1.x * d1.x + d1.y * d1.y, d2.x * d2.x + d2.y * d2.y));
+  return std::ceil(std::sqrt(0.75 * bend / kFlatness));
+}
+
 // The control points of the cubic cairo takes for a quadratic from
 // `current`.
 inline std::array<geom::Point, 2> quad_controls(geom::Point current, geom::Point c, geom::Point p) {

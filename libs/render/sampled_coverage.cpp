@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "render/raster_coverage_p.hpp"
+
 namespace sketvane::render::raster_detail {
 namespace {
 
@@ -21,8 +23,6 @@ constexpr double kReach = 1 << 20;
 // The samples' winding steps worked through at once hold at most this
 // many bytes (one row of samples, however wide, at least).
 constexpr std::size_t kGridBytes = std::size_t{2048} << 10;
-// The tolerance curves are flattened to, in pixels.
-constexpr double kFlatness = 0.1;
 // The most lines a curve is flattened to.
 constexpr int kMostLines = 1 << 12;
 
@@ -80,10 +80,8 @@ void SampledCoverage::curve_to(geom::Point c1, geom::Point c2, geom::Point p) {
   // A curve wholly above or below the rows crosses no sample of them, nor
   // does the line standing for it.
   if (!(bottom >= 0 && top <= rows_)) return;
-  const geom::Point d1{p0.x - 2 * c1.x + c2.x, p0.y - 2 * c1.y + c2.y};
-  const geom::Point d2{c1.x - 2 * c2.x + p.x, c1.y - 2 * c2.y + p.y};
-  const double bend = std::sqrt(std::max(d1.x * d1.x + d1.y * d1.y, d2.x * d2.x + d2.y * d2.y));
-  const double wanted = std::ceil(std::sqrt(0.75 * bend / kFlatness));
+  // Flattened as cairo flattens them, to the same tolerance.
+  const double wanted = flattened_lines(p0, c1, c2, p);
   const int lines = wanted >= 1 ? static_cast<int>(std::min<double>(wanted, kMostLines)) : 1;
   geom::Point from = p0;
   for (int i = 1; i <= lines; ++i) {

@@ -45,9 +45,6 @@ class SampledCoverage {
   // bytes apart, w bytes a row, and lets go of the edges.
   void write(std::uint8_t* rows, int stride, FillRule rule);
 
-  // The edges taken since start that cross a sample of the rows.
-  std::size_t edges() const { return crossings_.size(); }
-
  private:
   // An edge crossing sample rows [j, end) of the rows started, and where it
   // crosses the next: at the row's y, x = x1 + floor((y - y1) dx / dy) of

@@ -20,7 +20,7 @@ namespace {
 using Mask = std::vector<std::uint8_t>;
 
 // The path's coverage of w × h pixels from the corner (ox, oy), cell by cell.
-Mask cells_of(const RasterPath& path, FillRule rule, std::uint32_t w, std::uint32_t h, double ox = 0,
+Mask sampled_of(const RasterPath& path, FillRule rule, std::uint32_t w, std::uint32_t h, double ox = 0,
               double oy = 0) {
   Mask out(std::size_t{w} * h, 0);
   SampledCoverage cells(w);
@@ -123,7 +123,7 @@ TEST(SampledCoverage, CoversShapesAsCairoDoes) {
   constexpr std::uint32_t kW = 80;
   constexpr std::uint32_t kH = 78;
   for (const Case& c : cases) {
-    const Mask cells = cells_of(c.path, c.rule, kW, kH);
+    const Mask cells = sampled_of(c.path, c.rule, kW, kH);
     const Mask cairo = cairo_of(c.reference ? *c.reference : c.path, c.rule, kW, kH);
     int most = 0;
     // Over the pixels either covers: how far apart they are, and how far
@@ -170,9 +170,9 @@ TEST(SampledCoverage, SameCoverageWhereverTheRowsAndColumnsBegin) {
                                                    {1, 49, 58, 1}, {59, 0, 1, 50}, {0, 25, 60, 13}};
   for (const Shape& shape : shapes) {
     for (const FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
-      const Mask whole = cells_of(shape.path, rule, kW, kH);
+      const Mask whole = sampled_of(shape.path, rule, kW, kH);
       for (const auto& [x, y, w, h] : pieces) {
-        const Mask piece = cells_of(shape.path, rule, w, h, x, y);
+        const Mask piece = sampled_of(shape.path, rule, w, h, x, y);
         for (std::uint32_t r = 0; r < h; ++r)
           for (std::uint32_t c = 0; c < w; ++c)
             ASSERT_EQ(piece[std::size_t{r} * w + c], whole[std::size_t{y + r} * kW + x + c])
@@ -191,7 +191,7 @@ TEST(SampledCoverage, LinesAcrossEachOtherHaveCairosCoverageAlmostEverywhere) {
   constexpr std::uint32_t kH = 100;
   const RasterPath path = testing::random_lines(3000, kW, kH, 11);
   for (const FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
-    const Mask cells = cells_of(path, rule, kW, kH);
+    const Mask cells = sampled_of(path, rule, kW, kH);
     const Mask cairo = cairo_of(path, rule, kW, kH);
     double apart = 0;
     int far_apart = 0;
