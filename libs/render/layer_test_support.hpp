@@ -15,6 +15,7 @@
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "geom/bezier_path.hpp"
+#include "geom/bounds.hpp"
 #include "geom/point.hpp"
 #include "render/pixel_buffer.hpp"
 #include "render/raster_path.hpp"
@@ -260,6 +261,24 @@ inline RasterPath random_lines(int count, double w, double h, unsigned seed) {
   for (int i = 0; i < count; ++i) p.line_to({x(random), y(random)});
   p.close_path();
   return *to_raster_path(p);
+}
+
+// A closed path of `count` lines from `from`, each a random step of up to
+// `reach` across and down, kept within the box `within`: a long line drawn
+// in short steps, crossing itself everywhere.
+inline geom::BezierPath wandering_line(int count, geom::Point from, double reach, const geom::Bounds& within,
+                                       unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> step(-reach, reach);
+  geom::BezierPath p;
+  geom::Point at = from;
+  p.move_to(at);
+  for (int i = 0; i < count; ++i) {
+    at = {std::clamp(at.x + step(random), within.x0, within.x1), std::clamp(at.y + step(random), within.y0, within.y1)};
+    p.line_to(at);
+  }
+  p.close_path();
+  return p;
 }
 
 }  // namespace sketvane::render::testing

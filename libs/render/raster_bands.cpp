@@ -710,9 +710,16 @@ double cut_band_height(const BandCut& cut, const RasterPath& path, const geom::T
 // 1.75 KB, growing with the count (10^6 had not finished after 280 s);
 // sampled, 4.1 µs and 1.1 KB, and 10^6 7.3 µs and 640 bytes
 // (long_path_bench). Paths of short edges (a long drawn line) cross few
-// rows each, and cairo's exact columns serve them.
+// rows each, and cairo's exact columns serve them, unless kSampledDense of
+// them pass through a row on average: cairo keeps that many in order in
+// every row, where sampling steps each edge down its own rows alone. The
+// stroke's outline of 10^4 curves between random points of the picture
+// (2 × 10^6 short lines, 11,000 through a row) took cairo 123 µs a curve,
+// sampled 36; a wandering path of 10^6 segments 2.0 µs a segment, sampled
+// 1.3.
 constexpr double kSampledPassing = 512;
 constexpr double kSampledReach = 16;
+constexpr double kSampledDense = 2048;
 // Coverage wider than this is left to cairo.
 constexpr std::uint32_t kSampledWidest = 1 << 18;
 // A sampled band holds 32 bytes an edge, where cairo holds some 150: it
@@ -722,8 +729,9 @@ constexpr std::size_t kSampledShare = 4;
 bool crosses_most_rows(const BandCut& cut, const RasterPath& path, const geom::Transform& t) {
   const double rows = path_rows(path, t);
   if (!(rows >= 1 && rows < 1e15) || cut.elements() == 0) return false;
-  return cut.rows_crossed() / rows >= kSampledPassing &&
-         cut.rows_crossed() / static_cast<double>(cut.elements()) >= kSampledReach;
+  const double passing = cut.rows_crossed() / rows;
+  return passing >= kSampledDense ||
+         (passing >= kSampledPassing && cut.rows_crossed() / static_cast<double>(cut.elements()) >= kSampledReach);
 }
 
 }  // namespace

@@ -106,18 +106,10 @@ TEST(PathMask, RowsCutFromAShapeHaveTheWholeShapesCoverage) {
   const geom::Transform turned{0.96, 0.28, -0.28, 0.96, 12.5, -6.2};
   // A line wandering in short steps, 30,000 points in 140 rows: a path of
   // short edges this dense is banded in bands of a few rows.
-  geom::BezierPath wander;
-  {
-    std::mt19937 random(4);
-    std::uniform_real_distribution<double> step(-1.5, 1.5);
-    geom::Point at{24, 70};
-    wander.move_to(at);
-    for (int i = 0; i < 30000; ++i) {
-      at = {std::clamp(at.x + step(random), 4.0, 44.0), std::clamp(at.y + step(random), 2.0, 138.0)};
-      wander.line_to(at);
-    }
-    wander.close_path();
-  }
+  const geom::BezierPath wander = testing::wandering_line(30000, {24, 70}, 1.5, {4, 2, 44, 138}, 4);
+  // The same in 300,000 steps: short edges as dense as this (some 3,000
+  // through a row) are sampled too.
+  const geom::BezierPath thick = testing::wandering_line(300000, {24, 70}, 1.5, {4, 2, 44, 138}, 5);
   // 5,000 lines between random points of the rows: a path whose edges
   // pass through most rows is sampled, not given to cairo.
   const RasterPath across = testing::random_lines(5000, 48, 140, 5);
@@ -135,6 +127,8 @@ TEST(PathMask, RowsCutFromAShapeHaveTheWholeShapesCoverage) {
       {"dense wander", *to_raster_path(wander), {}},
       {"dense wander scaled, at a fraction", *to_raster_path(wander), {1, 0, 0, 0.9, 0.5, 7.6}},
       {"dense wander turned", *to_raster_path(wander), {0.96, 0.28, -0.28, 0.96, 30.5, -12.2}},
+      {"denser wander", *to_raster_path(thick), {}},
+      {"denser wander turned", *to_raster_path(thick), {0.96, 0.28, -0.28, 0.96, 30.5, -12.2}},
       {"lines across", across, {}},
       {"lines across scaled, at a fraction", across, {1, 0, 0, 0.9, 0.5, 7.6}},
       {"lines across turned", across, {0.96, 0.28, -0.28, 0.96, 30.5, -12.2}},

@@ -82,6 +82,9 @@ TEST(SampledCoverage, CoversShapesAsCairoDoes) {
   pentagram.close_path();
   geom::BezierPath rings = geom::ellipse_path(30, 30, 0, 2 * std::numbers::pi, 0);
   for (const auto& e : geom::ellipse_path(16, 16, 0, 2 * std::numbers::pi, 0).elements) rings.elements.push_back(e);
+  // A line wandering in short steps and crossing itself everywhere, as a
+  // long drawn line's outline does.
+  const geom::BezierPath wander = testing::wandering_line(3000, {40, 39}, 2.0, {3, 3, 77, 75}, 11);
   // The points of the line through p and q at x, and at y.
   auto at_x = [](geom::Point p, geom::Point q, double x) {
     return geom::Point{x, p.y + (x - p.x) / (q.x - p.x) * (q.y - p.y)};
@@ -110,6 +113,8 @@ TEST(SampledCoverage, CoversShapesAsCairoDoes) {
       {"pentagram, non-zero", *to_raster_path(pentagram), FillRule::NonZero},
       {"pentagram, even-odd", *to_raster_path(pentagram), FillRule::EvenOdd},
       {"rings, even-odd", *to_raster_path(rings), FillRule::EvenOdd},
+      {"wander, non-zero", *to_raster_path(wander), FillRule::NonZero},
+      {"wander, even-odd", *to_raster_path(wander), FillRule::EvenOdd},
       {"wedge from far beyond the left", polygon({far_left_top, left_tip, far_left_bottom}), FillRule::NonZero,
        polygon({at_x(left_tip, far_left_top, -500), left_tip, at_x(left_tip, far_left_bottom, -500)}),
        70.0 * 70 / 30},
