@@ -20,9 +20,14 @@ static_assert(kApart == 16, "a crossing's sample is found by a shift");
 // Points are held within this many pixels of the coverage's corner, where
 // the products of two differences of fixed points stay within 64 bits.
 constexpr double kReach = 1 << 20;
-// The samples' winding steps worked through at once hold at most this
-// many bytes (one row of samples, however wide, at least).
-constexpr std::size_t kGridBytes = std::size_t{2048} << 10;
+// The samples' winding steps worked through at once: at most this many
+// (one row of samples, however wide, at least).
+constexpr std::size_t kGridSamples = std::size_t{512} << 10;
+// A sample's winding step is the sum of the senses of the crossings landing
+// on it, so fewer crossings than this fit 16 bits: a band of a long drawn
+// line's outline, converted at once on every thread of the pool, holds
+// half the bytes.
+constexpr std::size_t kNarrowSteps = 32767;
 // The most lines a curve is flattened to.
 constexpr int kMostLines = 1 << 12;
 
@@ -37,11 +42,11 @@ std::int64_t to_fixed(double v) { return std::llrint(v * kOne); }
 
 // Sums the winding along a row of samples into each pixel's count of the
 // covered ones, clearing the row.
-template <bool kOdd>
-void sweep(std::int32_t* delta, std::uint16_t* count, std::uint32_t w) {
+template <bool kOdd, class Step>
+void sweep(Step* delta, std::uint16_t* count, std::uint32_t w) {
   std::int32_t winding = 0;
   for (std::uint32_t x = 0; x < w; ++x) {
-    std::int32_t* d = delta + std::size_t{x} * kSamples;
+    Step* d = delta + std::size_t{x} * kSamples;
     int covered = 0;
     for (int s = 0; s < kSamples; ++s) {
       winding += d[s];
@@ -176,6 +181,21 @@ void SampledCoverage::fixed_edge(std::int64_t x1, std::int64_t y1, std::int64_t 
 }
 
 void SampledCoverage::write(std::uint8_t* rows, int stride, FillRule rule) {
+  if (crossings_.size() <= kNarrowSteps) {
+    wide_steps_ = {};
+    write_with(narrow_steps_, rows, stride, rule);
+  } else {
+    narrow_steps_ = {};
+    write_with(wide_steps_, rows, stride, rule);
+  }
+  // The edges' bytes are the band's, counted in the room its fill holds
+  // them in while it converts it; kept for the thread's next band they were
+  // held beyond it.
+  crossings_ = {};
+}
+
+template <class Step>
+void SampledCoverage::write_with(std::vector<Step>& steps, std::uint8_t* rows, int stride, FillRule rule) {
   const std::size_t samples_across = std::size_t{w_} * kSamples;
   // The crossings in the order of the pixel row they start in, sorted in
   // place (each goes straight to its row's place).
@@ -191,12 +211,12 @@ void SampledCoverage::write(std::uint8_t* rows, int stride, FillRule rule) {
       }
     }
   }
-  // Rows of samples are worked through kGridBytes of them at a time (their
-  // winding steps kept in the cache), each crossing walked down all of them
-  // at once.
-  const auto at_once = static_cast<std::int64_t>(
-      std::clamp<std::size_t>(kGridBytes / (samples_across * sizeof(std::int32_t) + 1), 1, kSamples * rows_));
-  delta_.assign(samples_across * static_cast<std::size_t>(at_once), 0);
+  // Rows of samples are worked through kGridSamples of them at a time
+  // (their winding steps kept in the cache), each crossing walked down all
+  // of them at once.
+  const auto at_once =
+      static_cast<std::int64_t>(std::clamp<std::size_t>(kGridSamples / samples_across, 1, kSamples * rows_));
+  steps.assign(samples_across * static_cast<std::size_t>(at_once), 0);
   count_.assign(w_, 0);
   const auto last_sample = static_cast<std::int64_t>(samples_across);
   const std::int64_t samples_down = std::int64_t{rows_} * kSamples;
@@ -205,7 +225,7 @@ void SampledCoverage::write(std::uint8_t* rows, int stride, FillRule rule) {
   // had theirs started.
   std::size_t live = 0;
   std::uint32_t begun = 0;
-  std::int32_t* const delta = delta_.data();
+  Step* const delta = steps.data();
   constexpr int kAll = kSamples * kSamples;
   for (std::int64_t j_top = 0; j_top < samples_down; j_top += at_once) {
     const std::int64_t j_bottom = std::min(samples_down, j_top + at_once);
@@ -220,13 +240,13 @@ void SampledCoverage::write(std::uint8_t* rows, int stride, FillRule rule) {
       for (; c.j < end; ++c.j, c.next()) {
         // Covered are the samples at or right of the crossing.
         const std::int64_t k = std::max<std::int64_t>((std::int64_t{c.x} - kHalf + kApart - 1) >> 4, 0);
-        if (k < last_sample) delta[(c.j - j_top) * last_sample + k] += c.dir;
+        if (k < last_sample) delta[(c.j - j_top) * last_sample + k] += static_cast<Step>(c.dir);
       }
       if (c.j < c.end) crossings_[kept++] = c;
     }
     live = kept;
     for (std::int64_t j = j_top; j < j_bottom; ++j) {
-      std::int32_t* row = delta + (j - j_top) * last_sample;
+      Step* row = delta + (j - j_top) * last_sample;
       if (rule == FillRule::EvenOdd)
         sweep<true>(row, count_.data(), w_);
       else
@@ -239,10 +259,6 @@ void SampledCoverage::write(std::uint8_t* rows, int stride, FillRule rule) {
       }
     }
   }
-  // The edges' bytes are the band's, counted in the room its fill holds
-  // them in while it converts it; kept for the thread's next band they were
-  // held beyond it.
-  crossings_ = {};
 }
 
 }  // namespace sketvane::render::raster_detail

@@ -68,6 +68,9 @@ class SampledCoverage {
       }
     }
   };
+  // write, the samples' winding steps held as Step.
+  template <class Step>
+  void write_with(std::vector<Step>& steps, std::uint8_t* rows, int stride, FillRule rule);
   void edge(geom::Point a, geom::Point b);
   void fixed_edge(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
 
@@ -77,7 +80,8 @@ class SampledCoverage {
   // The crossings starting in each pixel row, counted from the second.
   std::vector<std::uint32_t> starts_;
   // What write works in, kept for the next rows.
-  std::vector<std::int32_t> delta_;
+  std::vector<std::int16_t> narrow_steps_;
+  std::vector<std::int32_t> wide_steps_;
   std::vector<std::uint16_t> count_;
   geom::Point current_{};
   geom::Point start_{};
