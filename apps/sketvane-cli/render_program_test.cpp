@@ -135,14 +135,15 @@ TEST_F(RenderProgram, ALongTextDrawsAsItsFlattenedOutline) {
 
 // A path of lines between random points of the picture, filled and
 // stroked: its edges pass through most rows, so its bands are sampled on
-// the pool rather than given to cairo, and the file holds the picture the
-// plain reference draws on one thread.
+// the pool rather than given to cairo (the fill's each from its own cut,
+// the stroke's outline, of more edges, from one conversion of it all), and
+// the file holds the picture the plain reference draws on one thread.
 TEST_F(RenderProgram, LinesAcrossThePictureHaveThePlainReferencesPicture) {
   std::mt19937 random(246);
   std::uniform_real_distribution<double> at(0, 300);
   std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="300">)"
                     R"(<path fill="#204080" stroke="#000" stroke-width="1" d="M150,150)";
-  for (int i = 0; i < 6000; ++i) svg += " L" + std::to_string(at(random)) + "," + std::to_string(at(random));
+  for (int i = 0; i < 12000; ++i) svg += " L" + std::to_string(at(random)) + "," + std::to_string(at(random));
   svg += R"(Z"/></svg>)";
   doc::Document d("Lines");
   const doc::NodeId page = d.pages.front();

@@ -262,6 +262,14 @@ class BandCut {
     std::vector<Kept> kept;
     std::vector<Step> steps;
     bool counted = false;
+    // Whether the band's lines may join as cairo joins them (collinear once
+    // rounded), so that the lines kept beyond the rows and those standing
+    // for runs must be the whole path's. Sampled, every line crosses its
+    // own samples: a run's line always stands for it, and no run grows.
+    // Grown along the stroke's outline of 10^4 curves between random
+    // points (pieces that turn by less than cairo's rounding), a band of 8
+    // rows kept 400,000 of its 2 × 10^6 lines, where 30,000 reach them.
+    bool lines_join = true;
     std::size_t count = 0;
     // What cairo holds for the steps in the band's rows (curve_edges).
     std::size_t edges = 0;
@@ -316,6 +324,10 @@ class BandCut {
         }
       }
       if (kept.empty()) continue;
+      const bool lines_join = planned.lines_join;
+      auto may_join = [lines_join](std::optional<geom::Point> u, std::optional<geom::Point> v) {
+        return lines_join && BandCut::may_join(u, v);
+      };
       // The line closing the subpath, where it reaches the band: joined to
       // another line of the rows beyond, its edge in the band would change.
       const std::optional<geom::Point> closing = s.closed ? close_line(s, lo, hi) : std::nullopt;
@@ -342,7 +354,8 @@ class BandCut {
       // The line replacing the run from the pen to `to`, followed by `after`.
       auto replace_run = [&](std::uint32_t to, std::optional<geom::Point> after) {
         const geom::Point v = device(to) - device(pen);
-        if (!surely_apart(device(to), device(pen)) || may_join(before, v) || may_join(v, after)) return false;
+        if (lines_join && (!surely_apart(device(to), device(pen)) || may_join(before, v) || may_join(v, after)))
+          return false;
         put({to, Step::Line, false});
         ++edges;
         slanted |= surely_slanted(v);
@@ -726,12 +739,33 @@ constexpr std::uint32_t kSampledWidest = 1 << 18;
 // takes this share of the room its edges would take in cairo.
 constexpr std::size_t kSampledShare = 4;
 
-bool crosses_most_rows(const BandCut& cut, const RasterPath& path, const geom::Transform& t) {
+// How a cut path's bands are converted: by cairo, sampled each from its
+// own cut of the path, or sampled from one conversion of the whole path
+// that every band reads its rows of. Edges that cross most rows are in
+// nearly every band's cut: 10^6 lines between random points of the
+// picture gave each band a third of the path's 6.7 million edges (110 MB
+// of cut and crossings a band), so the room let four bands convert at once
+// and the path took 7.7 µs a segment where 10^5 took 3.8. Taken once for
+// the whole path, a band holds only which of them reach its rows, 4 bytes
+// each. A path of fewer edges than kSharedEdges is cut for each band all
+// the same: its bands' cuts are small, and a picture drawn in bands, each
+// converting its own whole, held twice the memory (10^4 lines, 48 MB
+// against 25).
+enum class Sampling { None, EachBand, AllBands };
+constexpr std::size_t kSharedEdges = std::size_t{1} << 16;
+
+Sampling sampling_of(const BandCut& cut, const RasterPath& path, const geom::Transform& t) {
   const double rows = path_rows(path, t);
-  if (!(rows >= 1 && rows < 1e15) || cut.elements() == 0) return false;
+  if (!(rows >= 1 && rows < 1e15) || cut.elements() == 0) return Sampling::None;
   const double passing = cut.rows_crossed() / rows;
-  return passing >= kSampledDense ||
-         (passing >= kSampledPassing && cut.rows_crossed() / static_cast<double>(cut.elements()) >= kSampledReach);
+  if (passing >= kSampledPassing && cut.rows_crossed() / static_cast<double>(cut.elements()) >= kSampledReach) {
+    // Curves across the picture flatten to short lines, which a band's own
+    // cut holds only where they are: taken whole, 10^4 of them held their
+    // 2 × 10^6 lines at once, 130 MB where the bands took 94.
+    const bool long_lines = cut.rows_crossed() / static_cast<double>(cut.edges()) >= kSampledReach;
+    return long_lines && cut.edges() >= kSharedEdges ? Sampling::AllBands : Sampling::EachBand;
+  }
+  return passing >= kSampledDense ? Sampling::EachBand : Sampling::None;
 }
 
 }  // namespace
@@ -773,7 +807,8 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
   }
   // Chosen before whole-path bands drop the cut, so that they convert the
   // bands alike.
-  const bool sampled = cut && anti_alias && rect->w < kSampledWidest && crosses_most_rows(*cut, path, t);
+  const Sampling sampling = cut && anti_alias && rect->w < kSampledWidest ? sampling_of(*cut, path, t) : Sampling::None;
+  const bool sampled = sampling != Sampling::None;
   const bool whole_path_bands = plain_ways & PlainRaster::WholePathBands;
   if (whole_path_bands) cut.reset();
   auto emit = [&](auto& sink, double ox, double oy, const BandCut* cut, BandCut::Steps* planned) {
@@ -832,6 +867,16 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     const std::size_t points = path.points.size() / 2;
     InFlightLimit* const limit = in_flight_limit;
     const std::size_t whole = cut ? cut->edges() : points;
+    // The whole path's crossings, for bands that all read them; its cut is
+    // let go first (its bands' rows are planned).
+    std::optional<SampledCoverage> shared;
+    if (sampling == Sampling::AllBands) {
+      cut.reset();
+      shared.emplace(rect->w);
+      shared->start(rect->h, whole);
+      emit(*shared, rect->x, rect->y, nullptr, nullptr);
+      shared->prepare();
+    }
     InFlight in_flight(limit ? limit->edges() : std::max(kEdgesInFlight, whole / kInFlightShare));
     auto band = [&](const std::pair<double, double>& rows_of, BandCut::Steps& planned,
                     std::optional<SampledCoverage>& grid) {
@@ -840,6 +885,7 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
       const double lo = row - 1;
       const double hi = next + 1;
       planned.counted = true;
+      planned.lines_join = !sampled;
       const BandCut::Plan plan = cut ? cut->plan(lo, hi, planned) : BandCut::Plan::Whole;
       if (plan == BandCut::Plan::Nothing) return;
       const std::size_t edges = plan == BandCut::Plan::Cut ? planned.edges : whole;
@@ -868,7 +914,17 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     // left to one thread while the others wait for it. cairo reads the
     // band's path once for each band and steps its rows.
     // A single band, or a small fill, runs on this thread (for_each_piece).
+    // Bands reading the whole path's crossings are converted as one run of
+    // rows: each run looks through the crossings begun above it once.
     auto bands_of = [&](std::size_t first, std::size_t last) {
+      if (shared) {
+        SampledCoverage::Rows work;
+        const auto top = static_cast<std::uint32_t>(rows[first].first - rect->y);
+        const auto bottom = static_cast<std::uint32_t>(rows[last - 1].second - rect->y);
+        shared->write_rows(top, bottom - top, rect->data.get() + std::size_t{top} * rect->stride, rect->stride, rule,
+                           work);
+        return;
+      }
       BandCut::Steps planned;
       std::optional<SampledCoverage> grid;
       for (std::size_t i = first; i < last; ++i) band(rows[i], planned, grid);

@@ -20,14 +20,19 @@ static_assert(kApart == 16, "a crossing's sample is found by a shift");
 // Points are held within this many pixels of the coverage's corner, where
 // the products of two differences of fixed points stay within 64 bits.
 constexpr double kReach = 1 << 20;
-// The samples' winding steps worked through at once: at most this many
-// (one row of samples, however wide, at least).
-constexpr std::size_t kGridSamples = std::size_t{512} << 10;
 // A sample's winding step is the sum of the senses of the crossings landing
 // on it, so fewer crossings than this fit 16 bits: a band of a long drawn
 // line's outline, converted at once on every thread of the pool, holds
 // half the bytes.
 constexpr std::size_t kNarrowSteps = 32767;
+// The samples whose winding steps are worked through at once (one row of
+// samples, however wide, at least). Each pass looks again at every
+// crossing reaching its rows, so where a million or more do, passes twice
+// as tall pay for their bytes: 10^6 lines across the picture took 4.1 µs a
+// segment in them and 5.0 in the others, where 10^4, converted in bands of
+// the picture at once, took 1.5 times the memory in them.
+constexpr std::size_t kGridSamples = std::size_t{512} << 10;
+constexpr std::size_t kTallPassCrossings = std::size_t{1} << 20;
 // The most lines a curve is flattened to.
 constexpr int kMostLines = 1 << 12;
 
@@ -180,82 +185,106 @@ void SampledCoverage::fixed_edge(std::int64_t x1, std::int64_t y1, std::int64_t 
   ++starts_[static_cast<std::size_t>(j0 / kSamples) + 1];
 }
 
-void SampledCoverage::write(std::uint8_t* rows, int stride, FillRule rule) {
-  if (crossings_.size() <= kNarrowSteps) {
-    wide_steps_ = {};
-    write_with(narrow_steps_, rows, stride, rule);
-  } else {
-    narrow_steps_ = {};
-    write_with(wide_steps_, rows, stride, rule);
+void SampledCoverage::prepare() {
+  // The crossings in the order of the pixel row they start in, sorted in
+  // place (each goes straight to its row's place).
+  std::vector<std::uint32_t>& first = starts_;
+  for (std::uint32_t r = 0; r < rows_; ++r) first[r + 1] += first[r];
+  std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+  auto row_of = [](const Crossing& c) { return static_cast<std::size_t>(c.j / kSamples); };
+  for (std::uint32_t r = 0; r < rows_; ++r) {
+    for (std::uint32_t& i = next[r]; i < first[r + 1]; ++i) {
+      for (std::size_t to = row_of(crossings_[i]); to != r; to = row_of(crossings_[i]))
+        std::swap(crossings_[i], crossings_[next[to]++]);
+    }
   }
+}
+
+void SampledCoverage::write(std::uint8_t* rows, int stride, FillRule rule) {
+  prepare();
+  // Every crossing is live at most once, and what the next band finds
+  // waiting is not made again (grown by doubling, the lists of a picture's
+  // bands of 10^4 lines across it took half as much again).
+  own_.live.reserve(crossings_.size());
+  write_rows(0, rows_, rows, stride, rule, own_);
   // The edges' bytes are the band's, counted in the room its fill holds
   // them in while it converts it; kept for the thread's next band they were
   // held beyond it.
   crossings_ = {};
 }
 
-template <class Step>
-void SampledCoverage::write_with(std::vector<Step>& steps, std::uint8_t* rows, int stride, FillRule rule) {
-  const std::size_t samples_across = std::size_t{w_} * kSamples;
-  // The crossings in the order of the pixel row they start in, sorted in
-  // place (each goes straight to its row's place).
-  std::vector<std::uint32_t>& first = starts_;
-  for (std::uint32_t r = 0; r < rows_; ++r) first[r + 1] += first[r];
-  {
-    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-    auto row_of = [](const Crossing& c) { return static_cast<std::size_t>(c.j / kSamples); };
-    for (std::uint32_t r = 0; r < rows_; ++r) {
-      for (std::uint32_t& i = next[r]; i < first[r + 1]; ++i) {
-        for (std::size_t to = row_of(crossings_[i]); to != r; to = row_of(crossings_[i]))
-          std::swap(crossings_[i], crossings_[next[to]++]);
-      }
-    }
+void SampledCoverage::write_rows(std::uint32_t first, std::uint32_t count, std::uint8_t* rows, int stride,
+                                 FillRule rule, Rows& work) const {
+  count = std::min(count, rows_ - std::min(first, rows_));
+  if (count == 0) return;
+  // The crossings begun above the rows that reach into them, then those
+  // begun in them as their rows come.
+  const std::int64_t j_first = std::int64_t{first} * kSamples;
+  work.live.clear();
+  for (std::uint32_t k = 0; k < starts_[first]; ++k)
+    if (crossings_[k].end > j_first) work.live.push_back(k);
+  const std::size_t reaching = work.live.size() + (starts_[first + count] - starts_[first]);
+  const std::size_t grid = reaching >= kTallPassCrossings ? 2 * kGridSamples : kGridSamples;
+  if (reaching <= kNarrowSteps) {
+    work.wide = {};
+    write_with(work.narrow, first, count, rows, stride, rule, work, grid);
+  } else {
+    work.narrow = {};
+    write_with(work.wide, first, count, rows, stride, rule, work, grid);
   }
-  // Rows of samples are worked through kGridSamples of them at a time
-  // (their winding steps kept in the cache), each crossing walked down all
-  // of them at once.
+}
+
+template <class Step>
+void SampledCoverage::write_with(std::vector<Step>& steps, std::uint32_t first, std::uint32_t count,
+                                 std::uint8_t* rows, int stride, FillRule rule, Rows& work,
+                                 std::size_t grid) const {
+  const std::size_t samples_across = std::size_t{w_} * kSamples;
+  // Rows of samples are worked through `grid` samples at a time (their
+  // winding steps kept in the cache), each crossing walked down all of them
+  // at once.
   const auto at_once =
-      static_cast<std::int64_t>(std::clamp<std::size_t>(kGridSamples / samples_across, 1, kSamples * rows_));
+      static_cast<std::int64_t>(std::clamp<std::size_t>(grid / samples_across, 1, kSamples * count));
   steps.assign(samples_across * static_cast<std::size_t>(at_once), 0);
-  count_.assign(w_, 0);
+  work.count.assign(w_, 0);
+  std::uint16_t* const counts = work.count.data();
   const auto last_sample = static_cast<std::int64_t>(samples_across);
-  const std::int64_t samples_down = std::int64_t{rows_} * kSamples;
-  // Crossings [0, live) are those started and not yet ended, moved down
-  // over the ended ones as they end; the pixel rows before `begun` have
-  // had theirs started.
-  std::size_t live = 0;
-  std::uint32_t begun = 0;
+  const std::int64_t j_first = std::int64_t{first} * kSamples;
+  const std::int64_t j_end = std::int64_t{first + count} * kSamples;
+  std::vector<std::uint32_t>& live = work.live;
+  // The pixel rows before `begun` have had their crossings started.
+  std::uint32_t begun = first;
   Step* const delta = steps.data();
   constexpr int kAll = kSamples * kSamples;
-  for (std::int64_t j_top = 0; j_top < samples_down; j_top += at_once) {
-    const std::int64_t j_bottom = std::min(samples_down, j_top + at_once);
+  for (std::int64_t j_top = j_first; j_top < j_end; j_top += at_once) {
+    const std::int64_t j_bottom = std::min(j_end, j_top + at_once);
     // Every pixel row with a sample row here.
     const auto rows_reached = static_cast<std::uint32_t>((j_bottom + kSamples - 1) / kSamples);
-    for (std::uint32_t k = first[begun]; k < first[rows_reached]; ++k) crossings_[live++] = crossings_[k];
+    for (std::uint32_t k = starts_[begun]; k < starts_[rows_reached]; ++k) live.push_back(k);
     begun = rows_reached;
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < live; ++i) {
+    for (const std::uint32_t i : live) {
       Crossing c = crossings_[i];
+      if (c.j < j_top) c.walk_to(static_cast<std::int32_t>(j_top));
       const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(c.end, j_bottom));
       for (; c.j < end; ++c.j, c.next()) {
         // Covered are the samples at or right of the crossing.
         const std::int64_t k = std::max<std::int64_t>((std::int64_t{c.x} - kHalf + kApart - 1) >> 4, 0);
         if (k < last_sample) delta[(c.j - j_top) * last_sample + k] += static_cast<Step>(c.dir);
       }
-      if (c.j < c.end) crossings_[kept++] = c;
+      if (c.end > j_bottom) live[kept++] = i;
     }
-    live = kept;
+    live.resize(kept);
     for (std::int64_t j = j_top; j < j_bottom; ++j) {
       Step* row = delta + (j - j_top) * last_sample;
       if (rule == FillRule::EvenOdd)
-        sweep<true>(row, count_.data(), w_);
+        sweep<true>(row, counts, w_);
       else
-        sweep<false>(row, count_.data(), w_);
+        sweep<false>(row, counts, w_);
       if ((j + 1) % kSamples != 0) continue;
-      std::uint8_t* out = rows + static_cast<std::ptrdiff_t>(j / kSamples) * stride;
+      std::uint8_t* out = rows + static_cast<std::ptrdiff_t>(j / kSamples - first) * stride;
       for (std::uint32_t x = 0; x < w_; ++x) {
-        out[x] = static_cast<std::uint8_t>((count_[x] * 255 + kAll / 2) / kAll);
-        count_[x] = 0;
+        out[x] = static_cast<std::uint8_t>((counts[x] * 255 + kAll / 2) / kAll);
+        counts[x] = 0;
       }
     }
   }

@@ -45,6 +45,23 @@ class SampledCoverage {
   // bytes apart, w bytes a row, and lets go of the edges.
   void write(std::uint8_t* rows, int stride, FillRule rule);
 
+  // What converting rows works in, kept for the next rows a thread converts.
+  struct Rows {
+    std::vector<std::uint32_t> live;
+    std::vector<std::int16_t> narrow;
+    std::vector<std::int32_t> wide;
+    std::vector<std::uint16_t> count;
+  };
+  // Puts the edges taken in the order of the rows they start in: once,
+  // after the path and before write_rows.
+  void prepare();
+  // Writes the coverage of the started rows [first, first + count) as
+  // write does, row `first` at `rows`: the same bytes as write gives those
+  // rows. Threads may convert rows at once, each with its own `work`, and
+  // no edge is taken while they do.
+  void write_rows(std::uint32_t first, std::uint32_t count, std::uint8_t* rows, int stride, FillRule rule,
+                  Rows& work) const;
+
  private:
   // An edge crossing sample rows [j, end) of the rows started, and where it
   // crosses the next: at the row's y, x = x1 + floor((y - y1) dx / dy) of
@@ -67,22 +84,31 @@ class SampledCoverage {
         ++x;
       }
     }
+    // Where it crosses sample row `to` (j or below): next taken to - j
+    // times at once.
+    void walk_to(std::int32_t to) {
+      const std::int64_t k = to - j;
+      const std::int64_t r = rem + k * step_rem;
+      x = static_cast<std::int32_t>(x + k * step + r / den);
+      rem = static_cast<std::int32_t>(r % den);
+      j = to;
+    }
   };
-  // write, the samples' winding steps held as Step.
+  // write_rows, the samples' winding steps held as Step.
   template <class Step>
-  void write_with(std::vector<Step>& steps, std::uint8_t* rows, int stride, FillRule rule);
+  void write_with(std::vector<Step>& steps, std::uint32_t first, std::uint32_t count, std::uint8_t* rows,
+                  int stride, FillRule rule, Rows& work, std::size_t grid) const;
   void edge(geom::Point a, geom::Point b);
   void fixed_edge(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
 
   std::uint32_t w_;
   std::uint32_t rows_ = 0;
   std::vector<Crossing> crossings_;
-  // The crossings starting in each pixel row, counted from the second.
+  // The crossings starting in each pixel row, counted from the second;
+  // once prepared, where each row's begin (and past the last, their count).
   std::vector<std::uint32_t> starts_;
   // What write works in, kept for the next rows.
-  std::vector<std::int16_t> narrow_steps_;
-  std::vector<std::int32_t> wide_steps_;
-  std::vector<std::uint16_t> count_;
+  Rows own_;
   geom::Point current_{};
   geom::Point start_{};
 };

@@ -6,12 +6,14 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "geom/shapes.hpp"
 #include "render/sampled_coverage_p.hpp"
 #include "render/layer_test_support.hpp"
 #include "render/raster_coverage_p.hpp"
+#include "render/raster.hpp"
 #include "render/raster_path.hpp"
 
 namespace sketvane::render::raster_detail {
@@ -185,6 +187,76 @@ TEST(SampledCoverage, SameCoverageWhereverTheRowsAndColumnsBegin) {
                 << y << ", pixel " << c << "," << r;
       }
     }
+  }
+}
+
+// Rows converted apart from one conversion of the whole path, at once on
+// several threads and in runs of any length, have the bytes write gives
+// them: crossings begun above a run are found and picked up where they
+// reach it, past as many rows of passes as it starts below.
+TEST(SampledCoverage, RowsConvertedApartHaveTheWholeConversionsBytes) {
+  constexpr std::uint32_t kW = 70;
+  constexpr std::uint32_t kH = 300;
+  struct Shape {
+    const char* name;
+    RasterPath path;
+    // The rows' first in the path's coordinates.
+    double oy = 0;
+  };
+  const Shape shapes[] = {
+      {"lines", testing::random_lines(2000, kW, kH, 3)},
+      {"lines reaching beyond the top and bottom", testing::random_lines(1500, kW, kH + 300, 4), 150},
+      {"wander", *to_raster_path(testing::wandering_line(20000, {35, 150}, 2.0, {1, 1, 69, 299}, 5))},
+  };
+  // Runs of rows [top, bottom), a thread each.
+  const std::pair<std::uint32_t, std::uint32_t> runs[] = {{0, 1}, {1, 17}, {17, 40}, {40, 41}, {41, 170},
+                                                          {170, 171}, {171, 299}, {299, 300}};
+  for (const Shape& shape : shapes) {
+    for (const FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+      const Mask whole = sampled_of(shape.path, rule, kW, kH, 0, shape.oy);
+      SampledCoverage all(kW);
+      all.start(kH);
+      emit_path(all, shape.path, [&](geom::Point p) { return geom::Point{p.x, p.y - shape.oy}; });
+      all.prepare();
+      Mask apart(whole.size(), 0);
+      std::vector<std::thread> threads;
+      for (const auto& [top, bottom] : runs) {
+        threads.emplace_back([&, top = top, bottom = bottom] {
+          SampledCoverage::Rows work;
+          all.write_rows(top, bottom - top, apart.data() + std::size_t{top} * kW, static_cast<int>(kW), rule, work);
+        });
+      }
+      for (std::thread& t : threads) t.join();
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < whole.size(); ++i) differ += whole[i] != apart[i];
+      EXPECT_EQ(differ, 0u) << shape.name << (rule == FillRule::EvenOdd ? ", even-odd" : "");
+      EXPECT_GT(std::count_if(whole.begin(), whole.end(), [](std::uint8_t v) { return v != 0; }), 1000)
+          << shape.name;
+    }
+  }
+}
+
+// A mask of a path of lines across the picture, too many for every band to
+// cut the path on its own, is converted once for every band on the pool:
+// its bytes are those of the whole path converted in one piece, and a
+// destination cut from it has the same bytes in its rows.
+TEST(SampledCoverage, AMaskOfManyLinesAcrossHasTheWholePathsBytesInEveryBand) {
+  constexpr std::uint32_t kW = 64;
+  constexpr std::uint32_t kH = 96;
+  const RasterPath path = testing::random_lines(70000, kW, kH, 9);
+  for (const FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+    const Mask whole = sampled_of(path, rule, kW, kH);
+    const std::optional<CoverageMask> mask = path_mask(kW, kH, path, rule, {}, true);
+    ASSERT_TRUE(mask.has_value());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differ += whole[i] != mask->data[i];
+    EXPECT_EQ(differ, 0u) << (rule == FillRule::EvenOdd ? "even-odd" : "non-zero");
+    // Rows [30, 70) alone.
+    const std::optional<CoverageMask> cut = path_mask(kW, 40, path, rule, {1, 0, 0, 1, 0, -30}, true);
+    ASSERT_TRUE(cut.has_value());
+    differ = 0;
+    for (std::size_t i = 0; i < cut->data.size(); ++i) differ += cut->data[i] != whole[30 * kW + i];
+    EXPECT_EQ(differ, 0u) << (rule == FillRule::EvenOdd ? "even-odd, cut" : "non-zero, cut");
   }
 }
 
