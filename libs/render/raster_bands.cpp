@@ -753,6 +753,7 @@ constexpr std::size_t kSampledShare = 4;
 // against 25).
 enum class Sampling { None, EachBand, AllBands };
 constexpr std::size_t kSharedEdges = std::size_t{1} << 16;
+constexpr std::size_t kSharedRuns = 4;
 
 Sampling sampling_of(const BandCut& cut, const RasterPath& path, const geom::Transform& t) {
   const double rows = path_rows(path, t);
@@ -867,8 +868,8 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     const std::size_t points = path.points.size() / 2;
     InFlightLimit* const limit = in_flight_limit;
     const std::size_t whole = cut ? cut->edges() : points;
-    // The whole path's crossings, for bands that all read them; its cut is
-    // let go first (its bands' rows are planned).
+    // The whole path's crossings, for rows that all read them; its cut is
+    // let go first (its counts alone chose the conversion).
     std::optional<SampledCoverage> shared;
     if (sampling == Sampling::AllBands) {
       cut.reset();
@@ -914,22 +915,32 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     // left to one thread while the others wait for it. cairo reads the
     // band's path once for each band and steps its rows.
     // A single band, or a small fill, runs on this thread (for_each_piece).
-    // Bands reading the whole path's crossings are converted as one run of
-    // rows: each run looks through the crossings begun above it once.
     auto bands_of = [&](std::size_t first, std::size_t last) {
-      if (shared) {
-        SampledCoverage::Rows work;
-        const auto top = static_cast<std::uint32_t>(rows[first].first - rect->y);
-        const auto bottom = static_cast<std::uint32_t>(rows[last - 1].second - rect->y);
-        shared->write_rows(top, bottom - top, rect->data.get() + std::size_t{top} * rect->stride, rect->stride, rule,
-                           work);
-        return;
-      }
       BandCut::Steps planned;
       std::optional<SampledCoverage> grid;
       for (std::size_t i = first; i < last; ++i) band(rows[i], planned, grid);
     };
-    if (plain_ways & PlainRaster::BandsInTurn) {
+    if (shared) {
+      // The rows of the whole path's crossings are shared out in runs of
+      // like height, kSharedRuns a thread (each run converted at once looks
+      // through the crossings begun above it once): the path's bands, two
+      // to some threads and one to others, left the pool idle for a third
+      // of the time.
+      const std::uint32_t height = rect->h;
+      const auto concurrency = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+      const std::size_t runs = std::clamp<std::size_t>(concurrency * kSharedRuns, 1, height);
+      auto run_top = [&](std::size_t r) { return static_cast<std::uint32_t>(height * r / runs); };
+      auto runs_of = [&](std::size_t first, std::size_t last) {
+        SampledCoverage::Rows work;
+        const std::uint32_t top = run_top(first);
+        shared->write_rows(top, run_top(last) - top, rect->data.get() + std::size_t{top} * rect->stride,
+                           rect->stride, rule, work);
+      };
+      if (plain_ways & PlainRaster::BandsInTurn)
+        runs_of(0, runs);
+      else
+        for_each_piece(runs, std::size_t{rect->w} * rect->h + whole * runs, 1, runs_of);
+    } else if (plain_ways & PlainRaster::BandsInTurn) {
       bands_of(0, rows.size());
     } else {
       const std::size_t work = std::size_t{rect->w} * rect->h + points * rows.size();

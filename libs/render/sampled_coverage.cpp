@@ -32,7 +32,7 @@ constexpr std::size_t kNarrowSteps = 32767;
 // segment in them and 5.0 in the others, where 10^4, converted in bands of
 // the picture at once, took 1.5 times the memory in them.
 constexpr std::size_t kGridSamples = std::size_t{512} << 10;
-constexpr std::size_t kTallPassCrossings = std::size_t{1} << 20;
+constexpr std::size_t kTallPassCrossings = std::size_t{1} << 18;
 // The most lines a curve is flattened to.
 constexpr int kMostLines = 1 << 12;
 
