@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
 
 #include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/canvas_painter.hpp"
@@ -597,6 +601,63 @@ TEST(ShapeListDraw, PassesOverShapesThatAreNoNumbers) {
     fine.draw(dl);
     EXPECT_GT(dl->VtxBuffer.Size, before);
   });
+}
+
+// A path of more points than one call of the toolkit can hold (its
+// vertices are counted by 16-bit indices), as the outline of a vector of
+// 3 × 10^5 lines is, is given to it in pieces: opening such a file ended
+// the editor. Each of the list's commands then counts at most 2^16
+// vertices from its start, and the whole path is drawn.
+TEST(ShapeListDraw, PathsOfMorePointsThanACallHoldsAreDrawnInPieces) {
+  std::vector<Vec2> wander;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> step(-3, 3);
+  Vec2 at{400, 300};
+  for (int i = 0; i < 300000; ++i) {
+    at = {std::clamp(at.x + step(random), 10.0f, 790.0f), std::clamp(at.y + step(random), 10.0f, 590.0f)};
+    wander.push_back(at);
+  }
+  std::vector<Vec2> ring;
+  for (int i = 0; i < 100000; ++i) {
+    const double a = 2 * std::numbers::pi * i / 100000;
+    ring.push_back({static_cast<float>(400 + 200 * std::cos(a)), static_cast<float>(300 + 200 * std::sin(a))});
+  }
+  struct Case {
+    const char* name;
+    PathShape path;
+  };
+  const Case cases[] = {
+      {"open line", PathShape{wander, false, 0, {1, kAccent}}},
+      {"closed line, thick", PathShape{wander, true, 0, {2.5f, kAccent}}},
+      {"filled ring", PathShape{ring, true, kAccent, {1, kAccent}}},
+  };
+  for (const Case& c : cases) {
+    ShapeList shapes;
+    shapes.add(c.path);
+    testing::KitFrames kit;
+    // As the window's renderer does: a command may start its vertices anywhere.
+    kit.io().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    kit.frame([&] {
+      ImDrawList* dl = ImGui::GetWindowDrawList();
+      const int before = dl->VtxBuffer.Size;
+      shapes.draw(dl);
+      EXPECT_GT(dl->VtxBuffer.Size - before, static_cast<int>(c.path.points.size())) << c.name;
+      // Every index a command reads lies within its 16-bit reach of its
+      // start, and within the vertices made.
+      for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+        for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i)
+          ASSERT_LT(cmd.VtxOffset + dl->IdxBuffer[static_cast<int>(i)], static_cast<unsigned>(dl->VtxBuffer.Size))
+              << c.name;
+      }
+      // The last vertex made is one a command reads: no index wrapped past
+      // the vertices of a call.
+      unsigned most = 0;
+      for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i)
+          most = std::max(most, cmd.VtxOffset + dl->IdxBuffer[static_cast<int>(i)]);
+      EXPECT_EQ(most + 1, static_cast<unsigned>(dl->VtxBuffer.Size)) << c.name;
+    });
+  }
 }
 
 TEST(CanvasPainter, CurvedLayersAreTracedAlongTheirShape) {

@@ -8,10 +8,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace sketvane::ui {
 
 namespace {
+
+// The most points given to the toolkit in one call. It works out a line's
+// normals on the stack, 40 bytes a point, and counts the vertices of one
+// call (up to four a point) by 16-bit indices: the outline of a vector of
+// 3 × 10^5 lines, given in one call, overflowed the stack and ended the
+// editor as it opened the file.
+constexpr std::size_t kPointsACall = 4096;
+
+// A polyline in pieces of at most kPointsACall points sharing their ends; a
+// closed one ends with the line back to its first point.
+void add_polyline(ImDrawList* list, const std::vector<ImVec2>& pts, bool closed, ImU32 colour, float width) {
+  if (pts.size() <= kPointsACall) {
+    list->AddPolyline(pts.data(), int(pts.size()), colour, closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
+    return;
+  }
+  for (std::size_t at = 0; at + 1 < pts.size(); at += kPointsACall - 1) {
+    const std::size_t n = std::min(kPointsACall, pts.size() - at);
+    list->AddPolyline(pts.data() + at, int(n), colour, ImDrawFlags_None, width);
+  }
+  if (closed) {
+    const ImVec2 back[2] = {pts.back(), pts.front()};
+    list->AddPolyline(back, 2, colour, ImDrawFlags_None, width);
+  }
+}
+
+// A convex polygon in fan pieces from its first point of at most
+// kPointsACall points, each convex; pieces are drawn without the soft
+// fringe, which would show along the sides they share.
+void add_convex_fill(ImDrawList* list, const std::vector<ImVec2>& pts, ImU32 colour) {
+  if (pts.size() <= kPointsACall) {
+    list->AddConvexPolyFilled(pts.data(), int(pts.size()), colour);
+    return;
+  }
+  const ImDrawListFlags flags = list->Flags;
+  list->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+  std::vector<ImVec2> piece;
+  for (std::size_t at = 1; at + 1 < pts.size(); at += kPointsACall - 2) {
+    const std::size_t n = std::min(kPointsACall - 1, pts.size() - at);
+    piece.assign(1, pts.front());
+    piece.insert(piece.end(), pts.begin() + static_cast<std::ptrdiff_t>(at),
+                 pts.begin() + static_cast<std::ptrdiff_t>(at + n));
+    list->AddConvexPolyFilled(piece.data(), int(piece.size()), colour);
+  }
+  list->Flags = flags;
+}
 
 // The draw list blends straight colours; the overlays keep premultiplied
 // ones.
@@ -127,11 +173,9 @@ void ShapeList::draw(ImDrawList* list) const {
             std::vector<ImVec2> pts;
             pts.reserve(s.points.size());
             for (Vec2 p : s.points) pts.push_back(iv(p));
-            if (s.fill >> 24 && s.closed) list->AddConvexPolyFilled(pts.data(), int(pts.size()), straight(s.fill));
-            if (s.stroke.width > 0 && s.stroke.colour >> 24) {
-              list->AddPolyline(pts.data(), int(pts.size()), straight(s.stroke.colour),
-                                s.closed ? ImDrawFlags_Closed : ImDrawFlags_None, s.stroke.width);
-            }
+            if (s.fill >> 24 && s.closed) add_convex_fill(list, pts, straight(s.fill));
+            if (s.stroke.width > 0 && s.stroke.colour >> 24)
+              add_polyline(list, pts, s.closed, straight(s.stroke.colour), s.stroke.width);
           } else if constexpr (std::is_same_v<T, RectShape>) {
             if (std::abs(s.rotation) > 1e-6f) {
               auto q = corners(s.rect, s.rotation);
