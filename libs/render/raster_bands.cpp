@@ -267,8 +267,8 @@ class BandCut {
     // for runs must be the whole path's. Sampled, every line crosses its
     // own samples: a run's line always stands for it, and no run grows.
     // Grown along the stroke's outline of 10^4 curves between random
-    // points (pieces that turn by less than cairo's rounding), a band of 8
-    // rows kept 400,000 of its 2 × 10^6 lines, where 30,000 reach them.
+    // points (pieces that turn by less than cairo's rounding), bands of 8
+    // rows kept 200,000 to 580,000 of its 2.1 × 10^6 lines each.
     bool lines_join = true;
     std::size_t count = 0;
     // What cairo holds for the steps in the band's rows (curve_edges).
@@ -748,9 +748,9 @@ constexpr std::size_t kSampledShare = 4;
 // and the path took 7.7 µs a segment where 10^5 took 3.8. Taken once for
 // the whole path, a band holds only which of them reach its rows, 4 bytes
 // each. A path of fewer edges than kSharedEdges is cut for each band all
-// the same: its bands' cuts are small, and a picture drawn in bands, each
-// converting its own whole, held twice the memory (10^4 lines, 48 MB
-// against 25).
+// the same: its bands' cuts are small and all fit the room at once, so
+// taking it whole gains no time, and a picture drawn in bands would take
+// it whole once for each of them.
 enum class Sampling { None, EachBand, AllBands };
 constexpr std::size_t kSharedEdges = std::size_t{1} << 16;
 constexpr std::size_t kSharedRuns = 4;
@@ -761,8 +761,8 @@ Sampling sampling_of(const BandCut& cut, const RasterPath& path, const geom::Tra
   const double passing = cut.rows_crossed() / rows;
   if (passing >= kSampledPassing && cut.rows_crossed() / static_cast<double>(cut.elements()) >= kSampledReach) {
     // Curves across the picture flatten to short lines, which a band's own
-    // cut holds only where they are: taken whole, 10^4 of them held their
-    // 2 × 10^6 lines at once, 130 MB where the bands took 94.
+    // cut holds only where they are; taken whole, all of them would be
+    // held at once.
     const bool long_lines = cut.rows_crossed() / static_cast<double>(cut.edges()) >= kSampledReach;
     return long_lines && cut.edges() >= kSharedEdges ? Sampling::AllBands : Sampling::EachBand;
   }

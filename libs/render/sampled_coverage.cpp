@@ -27,10 +27,10 @@ constexpr double kReach = 1 << 20;
 constexpr std::size_t kNarrowSteps = 32767;
 // The samples whose winding steps are worked through at once (one row of
 // samples, however wide, at least). Each pass looks again at every
-// crossing reaching its rows, so where a million or more do, passes twice
-// as tall pay for their bytes: 10^6 lines across the picture took 4.1 µs a
-// segment in them and 5.0 in the others, where 10^4, converted in bands of
-// the picture at once, took 1.5 times the memory in them.
+// crossing reaching its rows, so where kTallPassCrossings or more do,
+// passes twice as tall pay for their bytes: 10^6 lines across the picture
+// took 4.1 µs a segment in them and 5.0 in the others. Elsewhere the grid
+// stays small, as many being held at once as the pool has threads.
 constexpr std::size_t kGridSamples = std::size_t{512} << 10;
 constexpr std::size_t kTallPassCrossings = std::size_t{1} << 18;
 // The most lines a curve is flattened to.
@@ -202,9 +202,8 @@ void SampledCoverage::prepare() {
 
 void SampledCoverage::write(std::uint8_t* rows, int stride, FillRule rule) {
   prepare();
-  // Every crossing is live at most once, and what the next band finds
-  // waiting is not made again (grown by doubling, the lists of a picture's
-  // bands of 10^4 lines across it took half as much again).
+  // Every crossing is live at most once: room for all of them is made
+  // once, and kept for the thread's next band.
   own_.live.reserve(crossings_.size());
   write_rows(0, rows_, rows, stride, rule, own_);
   // The edges' bytes are the band's, counted in the room its fill holds
