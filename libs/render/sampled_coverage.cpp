@@ -161,7 +161,7 @@ void SampledCoverage::edge(geom::Point a, geom::Point b) {
 
 void SampledCoverage::fixed_edge(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   if (y1 == y2) return;
-  std::int32_t dir = 1;
+  std::int64_t dir = 1;
   if (y1 > y2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
@@ -180,8 +180,8 @@ void SampledCoverage::fixed_edge(std::int64_t x1, std::int64_t y1, std::int64_t 
   // An edge steps once past its last crossing: a step held within 2^29
   // keeps x within 32 bits, and only an edge crossing one row has a
   // larger one.
-  crossings_.push_back({n(x1 + q), n(num - q * dy), n(kApart * dx - step * dy), n(dy),
-                        n(std::clamp<std::int64_t>(step, -(1 << 29), 1 << 29)), n(j0), n(j1), dir});
+  crossings_.push_back({n(x1 + q), n(num - q * dy), n(kApart * dx - step * dy), n(dir * dy),
+                        n(std::clamp<std::int64_t>(step, -(1 << 29), 1 << 29)), n(j0), n(j1)});
   ++starts_[static_cast<std::size_t>(j0 / kSamples) + 1];
 }
 
@@ -262,13 +262,14 @@ void SampledCoverage::write_with(std::vector<Step>& steps, std::uint32_t first, 
     begun = rows_reached;
     std::size_t kept = 0;
     for (const std::uint32_t i : live) {
-      Crossing c = crossings_[i];
+      const Step sense = static_cast<Step>(crossings_[i].sense());
+      Crossing c = crossings_[i].walked();
       if (c.j < j_top) c.walk_to(static_cast<std::int32_t>(j_top));
       const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(c.end, j_bottom));
       for (; c.j < end; ++c.j, c.next()) {
         // Covered are the samples at or right of the crossing.
         const std::int64_t k = std::max<std::int64_t>((std::int64_t{c.x} - kHalf + kApart - 1) >> 4, 0);
-        if (k < last_sample) delta[(c.j - j_top) * last_sample + k] += static_cast<Step>(c.dir);
+        if (k < last_sample) delta[(c.j - j_top) * last_sample + k] += sense;
       }
       if (c.end > j_bottom) live[kept++] = i;
     }

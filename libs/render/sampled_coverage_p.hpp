@@ -67,6 +67,10 @@ class SampledCoverage {
   // crosses the next: at the row's y, x = x1 + floor((y - y1) dx / dy) of
   // its ends in 1/256 pixels (within the reach, so 32 bits hold them),
   // walked down the rows (the same x as each worked out on its own).
+  // Stored, `den` is dy with the edge's sense (+1 downwards) as its sign:
+  // 28 bytes instead of 32, for the millions of crossings of a path of
+  // lines across the picture. A crossing being walked holds dy itself
+  // (`walked`).
   struct Crossing {
     std::int32_t x;
     std::int32_t rem;
@@ -75,7 +79,12 @@ class SampledCoverage {
     std::int32_t step;
     std::int32_t j;
     std::int32_t end;
-    std::int32_t dir;
+    std::int32_t sense() const { return den > 0 ? 1 : -1; }
+    Crossing walked() const {
+      Crossing c = *this;
+      c.den = den > 0 ? den : -den;
+      return c;
+    }
     void next() {
       x += step;
       rem += step_rem;
@@ -94,6 +103,7 @@ class SampledCoverage {
       j = to;
     }
   };
+  static_assert(sizeof(Crossing) == 28, "crossings are packed");
   // write_rows, the samples' winding steps held as Step.
   template <class Step>
   void write_with(std::vector<Step>& steps, std::uint32_t first, std::uint32_t count, std::uint8_t* rows,
