@@ -266,10 +266,24 @@ void SampledCoverage::write_with(std::vector<Step>& steps, std::uint32_t first, 
       Crossing c = crossings_[i].walked();
       if (c.j < j_top) c.walk_to(static_cast<std::int32_t>(j_top));
       const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(c.end, j_bottom));
-      for (; c.j < end; ++c.j, c.next()) {
-        // Covered are the samples at or right of the crossing.
-        const std::int64_t k = std::max<std::int64_t>((std::int64_t{c.x} - kHalf + kApart - 1) >> 4, 0);
-        if (k < last_sample) delta[(c.j - j_top) * last_sample + k] += sense;
+      // Covered are the samples at or right of the crossing: the first is
+      // (x - kHalf + kApart - 1) >> 4, none left of the first column and
+      // none past the last. Each step moves x by `step` or one more, so
+      // where both ends of this pass's steps lie within the columns, no
+      // step needs either bound.
+      const std::int64_t steps = end - c.j;
+      const std::int64_t far_low = std::int64_t{c.x} + steps * c.step;
+      const std::int64_t far_high = far_low + steps;
+      const std::int64_t low = std::min<std::int64_t>(c.x, far_low);
+      const std::int64_t high = std::max<std::int64_t>(c.x, far_high);
+      Step* row = delta + (c.j - j_top) * last_sample;
+      if (low - kHalf + kApart - 1 >= 0 && ((high - kHalf + kApart - 1) >> 4) < last_sample) {
+        for (; c.j < end; ++c.j, c.next(), row += last_sample) row[(c.x - kHalf + kApart - 1) >> 4] += sense;
+      } else {
+        for (; c.j < end; ++c.j, c.next(), row += last_sample) {
+          const std::int64_t k = std::max<std::int64_t>((std::int64_t{c.x} - kHalf + kApart - 1) >> 4, 0);
+          if (k < last_sample) row[k] += sense;
+        }
       }
       if (c.end > j_bottom) live[kept++] = i;
     }

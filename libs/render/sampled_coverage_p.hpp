@@ -85,13 +85,13 @@ class SampledCoverage {
       c.den = den > 0 ? den : -den;
       return c;
     }
+    // Without a branch: whether the remainder carries follows the edge's
+    // slope, which for edges at every angle no prediction follows.
     void next() {
-      x += step;
       rem += step_rem;
-      if (rem >= den) {
-        rem -= den;
-        ++x;
-      }
+      const std::int32_t carry = rem >= den;
+      x += step + carry;
+      rem -= den & -carry;
     }
     // Where it crosses sample row `to` (j or below): next taken to - j
     // times at once.
