@@ -957,6 +957,9 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     ctx.arc_handles = engine::overlay_arc_handles(engine);
     ctx.measure = toolkit_text_measure();
     ctx.time = frame.time;
+    if (const float scale = ImGui::GetIO().DisplayFramebufferScale.x; scale > 0) ctx.pixels_per_point = scale;
+    outline_cache.begin_frame();
+    ctx.outlines = &outline_cache;
     ctx.request_repaint = [&frame](double s) { frame.request_repaint(s); };
     ctx.composition = frame_composition(widget_memory(ImGui::GetCurrentContext()), engine);
     // The layers panel's hovered row, else the layer under the canvas pointer.

@@ -46,6 +46,7 @@
 #include "ui/online/publish_state.hpp"
 #include "ui/overlays/annotation_cards.hpp"
 #include "ui/overlays/canvas_painter.hpp"
+#include "ui/overlays/layer_outlines.hpp"
 #include "ui/plugins_ui/plugin_form_state.hpp"
 #include "ui/render_worker.hpp"
 #include "ui/shortcuts/handle_shortcuts.hpp"
@@ -320,6 +321,8 @@ struct WindowState {
   CanvasA11yRecord canvas_a11y;
   std::optional<RenderWorkerHandle> render_worker;
   std::unique_ptr<CanvasTextures> canvas_textures;
+  // The layer outlines the canvas traced in its last two frames.
+  OutlineCache outline_cache;
   // The player's pictures and their worker, made when a player first shows.
   std::shared_ptr<PresentPictures> present_pictures;
   std::vector<FrameTitleHit> frame_titles;

@@ -23,6 +23,7 @@ namespace sketvane::ui {
 using doc::NodeId;
 
 struct SelectionFacts;
+class OutlineCache;
 
 inline constexpr Rgba kAccent = rgba(13, 153, 255);
 inline constexpr Rgba kComponentPurple = rgba(151, 71, 255);
@@ -84,6 +85,11 @@ struct CanvasContext {
   // The selection facts of the tab's document and selection when the
   // caller keeps them between frames; none: the painter works them out.
   std::shared_ptr<const SelectionFacts> selection_facts;
+  // The device pixels of a screen point.
+  float pixels_per_point = 1;
+  // Where the caller keeps traced layer outlines between frames; none:
+  // every outline is traced again.
+  OutlineCache* outlines = nullptr;
 
   const engine::OpenDoc* tab() const { return engine ? engine->active_tab() : nullptr; }
   // The zoom of the active tab, 1 without one.

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
 
+#include "doc/tree/geometry.hpp"
+#include "geom/flatten.hpp"
+#include "pathops/fill_path.hpp"
 #include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/canvas_painter.hpp"
 #include "ui/overlays/frame_label.hpp"
@@ -608,6 +612,20 @@ TEST(ShapeListDraw, PassesOverShapesThatAreNoNumbers) {
 // 3 × 10^5 lines is, is given to it in pieces: opening such a file ended
 // the editor. Each of the list's commands then counts at most 2^16
 // vertices from its start, and the whole path is drawn.
+// Draws the shapes in a toolkit frame set up as the window's renderer sets
+// it (a command may start its vertices anywhere), then hands `check` the
+// draw list and its vertex count before.
+void draw_in_frame(const ShapeList& shapes, const std::function<void(ImDrawList*, int before)>& check) {
+  testing::KitFrames kit;
+  kit.io().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  kit.frame([&] {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int before = dl->VtxBuffer.Size;
+    shapes.draw(dl);
+    check(dl, before);
+  });
+}
+
 TEST(ShapeListDraw, PathsOfMorePointsThanACallHoldsAreDrawnInPieces) {
   std::vector<Vec2> wander;
   std::mt19937 random(3);
@@ -634,13 +652,7 @@ TEST(ShapeListDraw, PathsOfMorePointsThanACallHoldsAreDrawnInPieces) {
   for (const Case& c : cases) {
     ShapeList shapes;
     shapes.add(c.path);
-    testing::KitFrames kit;
-    // As the window's renderer does: a command may start its vertices anywhere.
-    kit.io().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    kit.frame([&] {
-      ImDrawList* dl = ImGui::GetWindowDrawList();
-      const int before = dl->VtxBuffer.Size;
-      shapes.draw(dl);
+    draw_in_frame(shapes, [&](ImDrawList* dl, int before) {
       EXPECT_GT(dl->VtxBuffer.Size - before, static_cast<int>(c.path.points.size())) << c.name;
       // Every index a command reads lies within its 16-bit reach of its
       // start, and within the vertices made.
@@ -673,11 +685,203 @@ TEST(CanvasPainter, CurvedLayersAreTracedAlongTheirShape) {
   EXPECT_GT(ring.size(), 16u);
   for (const Vec2& p : ring) EXPECT_NEAR(std::hypot(p.x - 150, p.y - 150), 50, 0.6);
   EXPECT_EQ(all<PathShape>(r)[0].points.size(), 4u);
-  // Ten times the zoom follows the curve ten times more finely in page units.
+  // Ten times the zoom follows the curve ten times more finely in page
+  // units (on a canvas that shows it whole: what lies beyond the canvas is
+  // not drawn).
   s.tab().view.zoom = 10;
+  s.tab().view.view_width = s.tab().view.view_height = 1200;
+  s.tab().view.center_x = s.tab().view.center_y = 150;
+  s.ctx.canvas = {0, 0, 1200, 1200};
   ShapeList fine;
   paint_layer_outline(s.ctx, fine, *s.tab().document, ellipse, {1, kAccent});
+  ASSERT_EQ(all<PathShape>(fine).size(), 1u);
   EXPECT_GT(all<PathShape>(fine)[0].points.size(), ring.size() * 2);
+}
+
+// A vector at the page's (0, 0) through `points`.
+NodeId add_vector(Scene& s, const std::vector<geom::Point>& points, bool closed, NodeId parent = 1) {
+  const NodeId id = s.t.add(NodeType::Vector, parent, 0, 0, 1000, 800);
+  s.t.edit(id).as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, closed);
+  return id;
+}
+
+// The vertices the toolkit is handed to draw the shapes.
+int toolkit_vertices(const ShapeList& shapes) {
+  int made = 0;
+  draw_in_frame(shapes, [&](ImDrawList* dl, int before) { made = dl->VtxBuffer.Size - before; });
+  return made;
+}
+
+// Every point of the layer's flattened outline, mapped to the screen.
+std::vector<std::vector<Vec2>> plain_trace(const CanvasContext& ctx, const doc::Document& document, NodeId id) {
+  std::vector<std::vector<Vec2>> lines;
+  const geom::Transform to_page = doc::world_transform(document, id);
+  const auto fill = pathops::node_fill_path(document, *document.node(id));
+  geom::Point first{};
+  geom::flatten(fill->path, 0.5 / ctx.zoom(), [&](const geom::PathEl& el) {
+    geom::Point p = first;
+    if (const auto* m = std::get_if<geom::MoveTo>(&el)) {
+      p = first = m->p;
+      lines.emplace_back();
+    } else if (const auto* l = std::get_if<geom::LineTo>(&el)) {
+      p = l->p;
+    }
+    lines.back().push_back(ctx.to_screen(to_page.apply(p)));
+    return true;
+  });
+  return lines;
+}
+
+std::vector<std::vector<Vec2>> outline_lines(const ShapeList& list) {
+  std::vector<std::vector<Vec2>> lines;
+  for (const PathShape& p : all<PathShape>(list)) lines.push_back(p.points);
+  return lines;
+}
+
+TEST(CanvasPainter, LongOutlinesCostWhatTheScreenShows) {
+  std::vector<geom::Point> ring;  // 10^5 points round 628 points of screen
+  for (int i = 0; i < 100000; ++i) {
+    const double a = 2 * std::numbers::pi * i / 100000;
+    ring.push_back({500 + 100 * std::cos(a), 400 + 100 * std::sin(a)});
+  }
+  std::vector<geom::Point> scribble;  // 3 × 10^5 lines across a square of 60 × 60
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> across(300, 360);
+  for (int i = 0; i < 300000; ++i) scribble.push_back({across(random), across(random)});
+  std::vector<geom::Point> wave, short_wave;  // points a point apart, a few of them on the canvas
+  for (int i = 0; i < 100000; ++i) wave.push_back({i - 50000.0, 400 + 100 * std::sin(i / 50.0)});
+  for (int i = 0; i < 4000; ++i) short_wave.push_back({i - 3000.0, 400 + 100 * std::sin(i / 50.0)});
+  // A polyline takes at most 4 vertices a point and a line of one segment
+  // 8; thinned, an outline keeps at most 4 points a screen point of its
+  // length; a segment that covers nothing new is left out. Every point
+  // given would take 2 vertices at least.
+  struct Case {
+    const char* name;
+    const std::vector<geom::Point>& points;
+    bool closed;
+    double most_vertices;
+  };
+  const Case cases[] = {
+      {"ring", ring, true, 16 * 2 * std::numbers::pi * 100},
+      {"scribble", scribble, false, 8 * 60 * 60},
+      {"wave beyond the canvas", wave, false, 4 * 1100},
+      // Too few points for the pixel grid: only what lies beyond one side is left out.
+      {"short wave beyond the canvas", short_wave, false, 4 * 1100},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(2 * c.points.size(), c.most_vertices) << c.name;
+    Scene s;
+    const NodeId id = add_vector(s, c.points, c.closed);
+    s.open();
+    ShapeList out;
+    paint_layer_outline(s.ctx, out, *s.tab().document, id, {1, kAccent});
+    EXPECT_LT(toolkit_vertices(out), c.most_vertices) << c.name;
+    const auto lines = outline_lines(out);
+    ASSERT_FALSE(lines.empty()) << c.name;
+    // Nothing drawn strays from the path: every point drawn is one of it.
+    const auto plain = plain_trace(s.ctx, *s.tab().document, id);
+    std::vector<Vec2> all_plain;
+    for (const auto& l : plain) all_plain.insert(all_plain.end(), l.begin(), l.end());
+    auto before = [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    std::sort(all_plain.begin(), all_plain.end(), before);
+    for (const auto& line : lines)
+      for (Vec2 p : line)
+        ASSERT_TRUE(std::binary_search(all_plain.begin(), all_plain.end(), p, before)) << c.name;
+  }
+}
+
+TEST(CanvasPainter, ThinnedOutlinesKeepTheirEnds) {
+  std::vector<geom::Point> ring, line;  // 10^5 points each, less than a hundredth of a point apart
+  for (int i = 0; i < 100000; ++i) {
+    const double a = 2 * std::numbers::pi * i / 100000;
+    ring.push_back({500 + 100 * std::cos(a), 400 + 100 * std::sin(a)});
+    line.push_back({100 + i / 125.0, 400 + 20 * std::sin(i / 5000.0)});
+  }
+  for (bool closed : {true, false}) {
+    Scene s;
+    const NodeId id = add_vector(s, closed ? ring : line, closed);
+    s.open();
+    ShapeList out;
+    paint_layer_outline(s.ctx, out, *s.tab().document, id, {1, kAccent});
+    // From the path's first point to its last, or round to the first
+    // again (the ring's last steps pass over pixels its first drew, and
+    // the close comes apart from them).
+    const auto lines = outline_lines(out);
+    ASSERT_FALSE(lines.empty()) << closed;
+    EXPECT_LE(lines.size(), closed ? 2u : 1u);
+    const auto plain = plain_trace(s.ctx, *s.tab().document, id);
+    std::size_t points = 0;
+    for (const auto& l : lines) points += l.size();
+    EXPECT_LT(points, plain[0].size() / 10) << closed;
+    EXPECT_EQ(lines.front().front(), plain[0].front()) << closed;
+    EXPECT_EQ(lines.back().back(), plain[0].back()) << closed;
+  }
+}
+
+TEST(CanvasPainter, SmallOutlinesKeepEveryPoint) {
+  struct Case {
+    const char* name;
+    NodeType type;
+    double zoom;
+    std::vector<geom::Point> points;  // of a vector
+  };
+  const Case cases[] = {
+      {"ellipse", NodeType::Ellipse, 1, {}},
+      {"ellipse, zoomed in", NodeType::Ellipse, 3, {}},
+      {"ellipse, zoomed out", NodeType::Ellipse, 0.05, {}},
+      {"star", NodeType::Star, 1, {}},
+      {"polygon", NodeType::Polygon, 2, {}},
+      {"retraced", NodeType::Vector, 1, {{0, 0}, {50, 0}, {0, 0}, {50, 0}}},
+      {"half a point apart", NodeType::Vector, 1, {{0, 0}, {0.5, 0}, {0.5, 0.5}, {1, 0.5}}},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    const NodeId id =
+        c.type == NodeType::Vector ? add_vector(s, c.points, false) : s.t.add(c.type, 1, 100, 100, 100, 100);
+    s.open(c.zoom);
+    ShapeList out;
+    paint_layer_outline(s.ctx, out, *s.tab().document, id, {1, kAccent});
+    EXPECT_EQ(outline_lines(out), plain_trace(s.ctx, *s.tab().document, id)) << c.name;
+  }
+}
+
+TEST(CanvasPainter, KeptOutlinesFollowEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<void(Scene&, NodeId frame, NodeId vector)> change;
+  };
+  const Case cases[] = {
+      {"nothing", [](Scene&, NodeId, NodeId) {}},
+      {"the vector's points",
+       [](Scene& s, NodeId, NodeId v) {
+         const std::vector<geom::Point> points{{0, 0}, {30, 0}, {30, 90}};
+         (*s.document().node_mut(v))->as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, true);
+       }},
+      {"the frame it is in moves", [](Scene& s, NodeId f, NodeId) { (*s.document().node_mut(f))->transform.e += 25; }},
+      {"the zoom", [](Scene& s, NodeId, NodeId) { s.tab().view.zoom = 3; }},
+      {"the view's centre", [](Scene& s, NodeId, NodeId) { s.tab().view.center_y += 7; }},
+      {"the canvas", [](Scene& s, NodeId, NodeId) { s.ctx.canvas = {0, 0, 100, 100}; }},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    const NodeId frame = s.t.add(NodeType::Frame, 1, 50, 50, 400, 400);
+    const NodeId vector = add_vector(s, {{10, 10}, {110, 10}, {110, 110}, {10, 110}}, true, frame);
+    s.open();
+    OutlineCache cache;
+    s.ctx.outlines = &cache;
+    for (int frames = 0; frames < 2; ++frames) {
+      cache.begin_frame();
+      ShapeList first;
+      paint_layer_outline(s.ctx, first, *s.tab().document, vector, {1, kAccent});
+    }
+    c.change(s, frame, vector);
+    cache.begin_frame();
+    ShapeList kept, traced;
+    paint_layer_outline(s.ctx, kept, *s.tab().document, vector, {1, kAccent});
+    s.ctx.outlines = nullptr;
+    paint_layer_outline(s.ctx, traced, *s.tab().document, vector, {1, kAccent});
+    EXPECT_EQ(outline_lines(kept), outline_lines(traced)) << c.name;
+  }
 }
 
 }  // namespace
