@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "doc/tree/geometry.hpp"
@@ -137,11 +138,49 @@ class PixelGrid {
     return tile_drawn_[tile_of(px, py)] == pixels;
   }
 
+  // Whether every tile the segment passes through is full, found tile by
+  // tile along it (a walk through a grid of cells): its pixels then all
+  // lie in full tiles and it shows nothing. A long line over a canvas the
+  // outline has already covered costs the tiles it crosses rather than its
+  // pixels; walking the pixels of 3 × 10^5 lines across the picture took a
+  // third of a second each time the view moved.
+  bool over_full_tiles(const Walk& walk) const {
+    const std::int64_t last_tx = (width_ - 1) / kTile, last_ty = (height_ - 1) / kTile;
+    auto tile = [](double v, std::int64_t last) {
+      return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(v / kTile)), 0, last);
+    };
+    std::int64_t tx = tile(walk.x0, last_tx), ty = tile(walk.y0, last_ty);
+    const std::int64_t end_tx = tile(walk.x0 + walk.dx, last_tx), end_ty = tile(walk.y0 + walk.dy, last_ty);
+    const std::int64_t step_x = walk.dx > 0 ? 1 : -1, step_y = walk.dy > 0 ? 1 : -1;
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    const double size = static_cast<double>(kTile);
+    // Where along the segment (0 to 1) it next crosses a tile's side, and
+    // how far apart those crossings are.
+    double next_x = walk.dx != 0 ? (static_cast<double>(tx + (walk.dx > 0)) * size - walk.x0) / walk.dx : kNever;
+    double next_y = walk.dy != 0 ? (static_cast<double>(ty + (walk.dy > 0)) * size - walk.y0) / walk.dy : kNever;
+    const double apart_x = walk.dx != 0 ? size / std::abs(walk.dx) : kNever;
+    const double apart_y = walk.dy != 0 ? size / std::abs(walk.dy) : kNever;
+    // Rounding never takes it further than the tiles between its ends.
+    for (std::int64_t left = std::abs(end_tx - tx) + std::abs(end_ty - ty) + 1; left > 0; --left) {
+      if (!tile_full(tx * kTile, ty * kTile)) return false;
+      if (tx == end_tx && ty == end_ty) return true;
+      if (next_x < next_y ? tx != end_tx : ty == end_ty) {
+        tx += step_x;
+        next_x += apart_x;
+      } else {
+        ty += step_y;
+        next_y += apart_y;
+      }
+    }
+    return false;
+  }
+
   // Whether the walk passes over a pixel nothing drew, or only over those
   // of the segment it follows. The pixels of a full tile are taken for
   // others' (a line crosses at most 15 of its 64), which spares looking at
   // each.
   bool shows(const Walk& walk) const {
+    if (over_full_tiles(walk)) return false;
     bool over_others = false;
     const bool all_drawn = each_pixel(walk, [&](std::int64_t px, std::int64_t py) {
       if (tile_full(px, py)) {
