@@ -607,11 +607,6 @@ TEST(ShapeListDraw, PassesOverShapesThatAreNoNumbers) {
   });
 }
 
-// A path of more points than one call of the toolkit can hold (its
-// vertices are counted by 16-bit indices), as the outline of a vector of
-// 3 × 10^5 lines is, is given to it in pieces: opening such a file ended
-// the editor. Each of the list's commands then counts at most 2^16
-// vertices from its start, and the whole path is drawn.
 // Draws the shapes in a toolkit frame set up as the window's renderer sets
 // it (a command may start its vertices anywhere), then hands `check` the
 // draw list and its vertex count before.
@@ -626,6 +621,11 @@ void draw_in_frame(const ShapeList& shapes, const std::function<void(ImDrawList*
   });
 }
 
+// A path of more points than one call of the toolkit can hold (its
+// vertices are counted by 16-bit indices), as the outline of a vector of
+// 3 × 10^5 lines is, is given to it in pieces: opening such a file ended
+// the editor. Each of the list's commands then counts at most 2^16
+// vertices from its start, and the whole path is drawn.
 TEST(ShapeListDraw, PathsOfMorePointsThanACallHoldsAreDrawnInPieces) {
   std::vector<Vec2> wander;
   std::mt19937 random(3);

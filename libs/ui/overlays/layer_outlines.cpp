@@ -53,8 +53,10 @@ class PixelGrid {
   PixelGrid(Rect area, float pixels_per_point)
       : origin_{area.min_x, area.min_y},
         scale_(pixels_per_point),
-        width_(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((area.max_x - area.min_x) * scale_)))),
-        height_(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((area.max_y - area.min_y) * scale_)))),
+        width_(std::max<std::int64_t>(
+            1, static_cast<std::int64_t>(std::ceil((area.max_x - area.min_x) * scale_)))),
+        height_(std::max<std::int64_t>(
+            1, static_cast<std::int64_t>(std::ceil((area.max_y - area.min_y) * scale_)))),
         tiles_across_((width_ + kTile - 1) / kTile),
         segments_(static_cast<std::size_t>(width_ * height_), 0),
         tile_drawn_(static_cast<std::size_t>(tiles_across_ * ((height_ + kTile - 1) / kTile)), 0) {}
@@ -156,8 +158,10 @@ class PixelGrid {
     const double size = static_cast<double>(kTile);
     // Where along the segment (0 to 1) it next crosses a tile's side, and
     // how far apart those crossings are.
-    double next_x = walk.dx != 0 ? (static_cast<double>(tx + (walk.dx > 0)) * size - walk.x0) / walk.dx : kNever;
-    double next_y = walk.dy != 0 ? (static_cast<double>(ty + (walk.dy > 0)) * size - walk.y0) / walk.dy : kNever;
+    double next_x =
+        walk.dx != 0 ? (static_cast<double>(tx + (walk.dx > 0)) * size - walk.x0) / walk.dx : kNever;
+    double next_y =
+        walk.dy != 0 ? (static_cast<double>(ty + (walk.dy > 0)) * size - walk.y0) / walk.dy : kNever;
     const double apart_x = walk.dx != 0 ? size / std::abs(walk.dx) : kNever;
     const double apart_y = walk.dy != 0 ? size / std::abs(walk.dy) : kNever;
     // Rounding never takes it further than the tiles between its ends.
@@ -284,9 +288,11 @@ class OutlineTrace {
   bool pending_ = false;
 };
 
-OutlineLines trace_outline(const CanvasContext& ctx, const geom::BezierPath& path, const geom::Transform& to_page) {
+OutlineLines trace_outline(const CanvasContext& ctx, const geom::BezierPath& path,
+                           const geom::Transform& to_page) {
   const double tolerance = 0.5 / std::max(ctx.zoom(), 1e-6);
-  OutlineTrace trace(ctx.canvas, ctx.pixels_per_point, geom::flatten_step_count(path, tolerance) > kDenseOutline);
+  OutlineTrace trace(ctx.canvas, ctx.pixels_per_point,
+                     geom::flatten_step_count(path, tolerance) > kDenseOutline);
   geom::Point first{};
   geom::flatten(path, tolerance, [&](const geom::PathEl& el) {
     if (const auto* m = std::get_if<geom::MoveTo>(&el)) {
@@ -304,8 +310,8 @@ OutlineLines trace_outline(const CanvasContext& ctx, const geom::BezierPath& pat
 
 // Adds the outline's polylines, from the cache when it holds them; false
 // when the layer has no outline to trace.
-bool add_traced(const CanvasContext& ctx, const doc::Document& document, const doc::Node& n,
-                                         NodeId node, const geom::Transform& to_page, ShapeList& out, Stroke stroke) {
+bool add_traced(const CanvasContext& ctx, const doc::Document& document, const doc::Node& n, NodeId node,
+                const geom::Transform& to_page, ShapeList& out, Stroke stroke) {
   auto add = [&](const OutlineLines& lines) {
     for (const std::vector<Vec2>& line : lines) out.add(PathShape{line, false, 0, stroke});
   };
@@ -315,8 +321,8 @@ bool add_traced(const CanvasContext& ctx, const doc::Document& document, const d
   if (ctx.outlines && tab && !n.is(doc::NodeType::BooleanOp)) {
     if (const doc::NodeRef* record = document.nodes().find(node)) {
       const ScreenPoint origin = page_to_screen(tab->view, {ctx.canvas.min_x, ctx.canvas.min_y}, {0, 0});
-      key = OutlineCache::Key{record->shared(), to_page, ctx.zoom(), origin.x, origin.y, ctx.canvas,
-                              ctx.pixels_per_point};
+      key = OutlineCache::Key{record->shared(), to_page,    ctx.zoom(),          origin.x,
+                              origin.y,         ctx.canvas, ctx.pixels_per_point};
       if (const OutlineLines* kept = ctx.outlines->find(*key)) {
         add(*kept);
         return true;
@@ -360,7 +366,8 @@ void paint_layer_outline(const CanvasContext& ctx, ShapeList& out, const doc::Do
   add_closed_quad(out, quad_to_screen(ctx, layer_page_corners(document, node)), stroke);
 }
 
-void visible_top_layers(const doc::Document& document, NodeId node, unsigned depth, std::vector<NodeId>& out) {
+void visible_top_layers(const doc::Document& document, NodeId node, unsigned depth,
+                        std::vector<NodeId>& out) {
   const doc::Node* n = document.node(node);
   if (!n) return;
   for (NodeId child : n->children) {
