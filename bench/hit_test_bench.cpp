@@ -5,16 +5,26 @@
 // through the page's box index, which tries only those near the point, and
 // the hover step of an editor whose page index was made ahead. The indexed
 // pick and the hover should cost about the same at every size.
+//
+// Then the hover step over one stroked vector of 10^4 to 10^6 segments
+// spanning the page, random lines across it or a walk of short steps, at
+// sample points over its box: a pointer resting on or moving over such a
+// path should cost a frame little, and not the whole path each time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
+#include <vector>
 
 #include "bench_documents.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/hit_testing.hpp"
+#include "doc/tree/tree.hpp"
+#include "doc/vector/vector_network.hpp"
 #include "engine/canvas/layer_boxes.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/engine.hpp"
@@ -103,5 +113,51 @@ void BM_HoverPrepared(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HoverPrepared)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// One engine per vector: a stroked open path of `count` points, lines
+// between random points of 1000 × 1000 or a walk of short random steps.
+engine::Engine& vector_engine(std::int64_t count, bool walk) {
+  static std::map<std::pair<std::int64_t, bool>, std::optional<engine::Engine>> made;
+  std::optional<engine::Engine>& e = made[{count, walk}];
+  if (e) return *e;
+  std::vector<geom::Point> points;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> across(0, 1000), step(-2.2, 2.2);
+  geom::Point at{500, 500};
+  for (std::int64_t i = 0; i < count; ++i) {
+    at = walk ? geom::Point{std::clamp(at.x + step(random), 0.0, 1000.0),
+                            std::clamp(at.y + step(random), 0.0, 1000.0)}
+              : geom::Point{across(random), across(random)};
+    points.push_back(at);
+  }
+  doc::Document document("Hover");
+  const NodeId id = doc::insert_new_node(document, 1, doc::NodeKind::of_type(doc::NodeType::Vector), "path",
+                                         0, 0, 1000, 1000)
+                        .value();
+  doc::Node& n = **document.node_mut(id);
+  n.as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, false);
+  n.fills = {};
+  n.strokes = {doc::solid_paint(doc::Color{0.1, 0.2, 0.5, 1})};
+  n.stroke.mut().weight = 2;
+  e.emplace(engine::Engine::from_document(std::move(document)));
+  e->active_tab()->view.zoom = 1;
+  return *e;
+}
+
+void BM_HoverLongVector(benchmark::State& state) {
+  engine::Engine& e = vector_engine(state.range(0), state.range(1) == 1);
+  const geom::Bounds box{0, 0, 1000, 1000};
+  std::uint32_t k = 0;
+  for (auto _ : state) {
+    const geom::Point at = sample(box, k++ % kSamples);
+    const engine::PointerEvent hover{
+        .x = at.x, .y = at.y, .sx = at.x, .sy = at.y, .kind = engine::PointerKind::Hover};
+    auto done = engine::handle_pointer(e, hover);
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_HoverLongVector)
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -58,15 +60,26 @@ enum class OpenSubpaths {
   Closed,   // closed by a line back to the start, as a fill sees them
 };
 
+// The pen before some of a path's elements: where it stands, and where its
+// sub-path began.
+struct Pen {
+  Point start;
+  Point cur;
+};
+
+// for_each_segment over some of a path's elements in a row, the pen as
+// `pen` says before them; `ends_path` when they end the path, where a walk
+// that closes open sub-paths closes the last one.
 template <class Fn>
-void for_each_segment(const BezierPath& path, Fn&& fn, OpenSubpaths open = OpenSubpaths::AsDrawn) {
-  Point start{};
-  Point cur{};
+void for_each_segment_of(std::span<const PathEl> elements, Pen pen, bool ends_path, Fn&& fn,
+                         OpenSubpaths open) {
+  Point start = pen.start;
+  Point cur = pen.cur;
   auto close = [&] {
     if (!(cur == start)) fn(PathSegment{LineSegment{cur, start}});
     cur = start;
   };
-  for (const PathEl& el : path.elements) {
+  for (const PathEl& el : elements) {
     switch (el.index()) {
       case 0:
         if (open == OpenSubpaths::Closed) close();
@@ -95,7 +108,12 @@ void for_each_segment(const BezierPath& path, Fn&& fn, OpenSubpaths open = OpenS
         break;
     }
   }
-  if (open == OpenSubpaths::Closed) close();
+  if (ends_path && open == OpenSubpaths::Closed) close();
+}
+
+template <class Fn>
+void for_each_segment(const BezierPath& path, Fn&& fn, OpenSubpaths open = OpenSubpaths::AsDrawn) {
+  for_each_segment_of(path.elements, Pen{}, true, std::forward<Fn>(fn), open);
 }
 
 // The segments of for_each_segment as a list.

@@ -89,7 +89,75 @@ bool hit_by_box(NodeType t) {
 
 }  // namespace
 
-bool node_hit(const Document& doc, const Node& node, Point point, double tol, bool skip_fill) {
+void KeptOutlines::begin_round() {
+  ++round_;
+  std::erase_if(kept_, [&](const auto& entry) {
+    const Entry& e = entry.second;
+    return e.record.use_count() == 1 || round_ - e.round > kRoundsKept;
+  });
+}
+
+const geom::BoxedPath* KeptOutlines::vector_outline(const Document& doc, const Node& node) {
+  const auto* vec = node.as<NodeKind::Vector>();
+  if (!vec || vec->network.vertices.size() < kFewestPoints) return nullptr;
+  const NodeRef* record = doc.node_ref(node.id);
+  if (!record || &record->get() != &node) return nullptr;
+  auto [at, fresh] = kept_.try_emplace(&node);
+  Entry& e = at->second;
+  if (fresh) {
+    e.record = record->shared();
+    if (std::optional<geom::BezierPath> path = shape_path(node)) e.outline.emplace(std::move(*path));
+    ++made_;
+  }
+  e.round = round_;
+  return e.outline ? &*e.outline : nullptr;
+}
+
+namespace {
+
+// The stroke's reach about the path: half its widest width, at least the
+// tolerance.
+double stroke_reach(const Node& node, double tol) {
+  double w = node.stroke->weight * profile_factor(node.stroke);
+  if (node.stroke->brush) w *= brush_factor(*node.stroke->brush);
+  return std::max(w / 2, tol);
+}
+
+// path_hit with the path's box found already and the segment test given:
+// `near(local, reach)` tells whether a segment lies within reach.
+template <class Near>
+bool path_hit_with(const Node& node, const std::optional<geom::Bounds>& box, Point local, double tol,
+                   bool inside, Near&& near) {
+  if (inside) {
+    if (std::any_of(node.fills.begin(), node.fills.end(), [](const Paint& p) { return p.visible; }))
+      return true;
+    const bool stroked =
+        std::any_of(node.strokes.begin(), node.strokes.end(), [](const Paint& p) { return p.visible; });
+    if (!stroked || node.stroke->weight <= 0) return true;
+  }
+  const double u = stroke_reach(node, tol);
+  if (!box) return false;
+  if (!(local.x >= box->x0 - u && local.x < box->x1 + u && local.y >= box->y0 - u && local.y < box->y1 + u)) {
+    return false;
+  }
+  return near(local, u);
+}
+
+bool path_hit_within(const Node& node, const geom::BezierPath& path, const std::optional<geom::Bounds>& box,
+                     Point local, double tol, bool inside) {
+  return path_hit_with(node, box, local, tol, inside, [&](Point p, double u) {
+    bool hit = false;
+    geom::for_each_segment(path, [&](const geom::PathSegment& seg) {
+      if (!hit && geom::nearest(seg, p, kNearestAccuracy).distance_sq <= u * u) hit = true;
+    });
+    return hit;
+  });
+}
+
+}  // namespace
+
+bool node_hit(const Document& doc, const Node& node, Point point, double tol, bool skip_fill,
+              KeptOutlines* kept) {
   if (hit_through_children_only(node.type())) return false;
   const std::optional<Point> local = to_local(doc, node.id, point);
   if (!local) return false;
@@ -99,33 +167,21 @@ bool node_hit(const Document& doc, const Node& node, Point point, double tol, bo
     const double t = std::max(node.stroke->weight / 2, tol);
     return -t <= l.x && l.x <= node.width + t && std::abs(l.y) <= t;
   }
-  const std::optional<geom::BezierPath> outline = shape_path(node);
-  if (!outline) return false;
   const auto* vec = node.as<NodeKind::Vector>();
   const bool fillable = !(vec && vec->network.regions.empty());
+  if (const geom::BoxedPath* outline = kept ? kept->vector_outline(doc, node) : nullptr) {
+    const bool inside = !skip_fill && fillable && outline->winding_number(l) != 0;
+    return path_hit_with(node, outline->box(), l, tol, inside,
+                         [&](Point p, double u) { return outline->segment_within(p, u, kNearestAccuracy); });
+  }
+  const std::optional<geom::BezierPath> outline = shape_path(node);
+  if (!outline) return false;
   const bool inside = !skip_fill && fillable && geom::winding_number(*outline, l) != 0;
-  return path_hit(node, *outline, l, tol, inside);
+  return path_hit_within(node, *outline, geom::path_bounding_box(*outline), l, tol, inside);
 }
 
 bool path_hit(const Node& node, const geom::BezierPath& path, Point local, double tol, bool inside) {
-  if (inside) {
-    if (std::any_of(node.fills.begin(), node.fills.end(), [](const Paint& p) { return p.visible; })) return true;
-    const bool stroked = std::any_of(node.strokes.begin(), node.strokes.end(), [](const Paint& p) { return p.visible; });
-    if (!stroked || node.stroke->weight <= 0) return true;
-  }
-  double w = node.stroke->weight * profile_factor(node.stroke);
-  if (node.stroke->brush) w *= brush_factor(*node.stroke->brush);
-  const double u = std::max(w / 2, tol);
-  const std::optional<geom::Bounds> box = geom::path_bounding_box(path);
-  if (!box) return false;
-  if (!(local.x >= box->x0 - u && local.x < box->x1 + u && local.y >= box->y0 - u && local.y < box->y1 + u)) {
-    return false;
-  }
-  bool hit = false;
-  geom::for_each_segment(path, [&](const geom::PathSegment& seg) {
-    if (!hit && geom::nearest(seg, local, kNearestAccuracy).distance_sq <= u * u) hit = true;
-  });
-  return hit;
+  return path_hit_within(node, path, geom::path_bounding_box(path), local, tol, inside);
 }
 
 bool point_in_subtree(const Document& doc, const Node& node, Point point, std::size_t depth) {
@@ -149,7 +205,7 @@ bool near_box_border(const Document& doc, NodeId id, double width, double height
 }
 
 std::optional<NodeId> hit_node(const Document& doc, NodeId id, Point point, double tol, std::size_t depth,
-                               const BooleanOutline& outline, HitMode mode, bool border) {
+                               const BooleanOutline& outline, HitMode mode, bool border, KeptOutlines* kept) {
   if (depth > kMaxHitDepth) return std::nullopt;
   const Node* n = doc.node(id);
   if (!n) return std::nullopt;
@@ -157,10 +213,10 @@ std::optional<NodeId> hit_node(const Document& doc, NodeId id, Point point, doub
   if ((!n->visible && !hidden_ok) || n->locked) return std::nullopt;
   const bool skip_fill = !is_normal(mode);
   if (const auto* section = n->as<NodeKind::Section>(); section && section->contents_hidden) {
-    if (node_hit(doc, *n, point, tol, skip_fill)) return id;
+    if (node_hit(doc, *n, point, tol, skip_fill, kept)) return id;
     return std::nullopt;
   }
-  if (clips_content(*n) && !node_hit(doc, *n, point, 0, false)) return std::nullopt;
+  if (clips_content(*n) && !node_hit(doc, *n, point, 0, false, kept)) return std::nullopt;
   bool group_hit = false;
   if (n->is(NodeType::BooleanOp) && outline) {
     if (std::optional<geom::BezierPath> path = outline(*n)) {
@@ -172,28 +228,32 @@ std::optional<NodeId> hit_node(const Document& doc, NodeId id, Point point, doub
     }
   }
   for (std::size_t i : hit_order(*n)) {
-    const std::optional<NodeId> r = hit_node(doc, n->children[i], point, tol, depth + 1, outline, mode, border);
+    const std::optional<NodeId> r =
+        hit_node(doc, n->children[i], point, tol, depth + 1, outline, mode, border, kept);
     if (r && mask_allows(doc, *n, i, point)) return r;
   }
   if (group_hit) return id;
-  if (node_hit(doc, *n, point, tol, skip_fill)) return id;
+  if (node_hit(doc, *n, point, tol, skip_fill, kept)) return id;
   if (!is_normal(mode) && border && near_box_border(doc, id, n->width, n->height, point, tol)) return id;
   return std::nullopt;
 }
 
 std::optional<NodeId> hit_pick(const Document& doc, NodeId root, Point point, double tol,
-                               const BooleanOutline& outline) {
+                               const BooleanOutline& outline, KeptOutlines* kept) {
   const Node* r = doc.node(root);
   if (!r) return std::nullopt;
   for (std::size_t i = r->children.size(); i-- > 0;) {
-    const std::optional<NodeId> hit = hit_node(doc, r->children[i], point, tol, 0, outline, HitMode::Normal, false);
+    const std::optional<NodeId> hit =
+        hit_node(doc, r->children[i], point, tol, 0, outline, HitMode::Normal, false, kept);
     if (hit && mask_allows(doc, *r, i, point)) return hit;
   }
   return std::nullopt;
 }
 
-std::optional<NodeId> hit_child(const Document& doc, const Node& root, std::size_t index, Point point, double tol) {
-  const std::optional<NodeId> hit = hit_node(doc, root.children[index], point, tol, 0, {}, HitMode::Normal, false);
+std::optional<NodeId> hit_child(const Document& doc, const Node& root, std::size_t index, Point point,
+                                double tol, KeptOutlines* kept) {
+  const std::optional<NodeId> hit =
+      hit_node(doc, root.children[index], point, tol, 0, {}, HitMode::Normal, false, kept);
   if (hit && mask_allows(doc, root, index, point)) return hit;
   return std::nullopt;
 }

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "doc/tree/node.hpp"
 #include "geom/bezier_path.hpp"
 #include "geom/bounds.hpp"
+#include "geom/boxed_path.hpp"
 #include "geom/point.hpp"
 
 namespace sketvane::doc {
@@ -35,8 +38,45 @@ using BooleanOutline = std::function<std::optional<geom::BezierPath>(const Node&
 inline constexpr std::size_t kMaxHitDepth = 512;
 inline constexpr std::size_t kMaxMarqueeDepth = 256;
 
-// Whether the node's own geometry is hit at a page point.
-bool node_hit(const Document& doc, const Node& node, geom::Point point, double tolerance, bool skip_fill);
+// The outlines of long vectors kept between hit tests by a caller that
+// tests the same layers again and again: the editor's pointer hovers once a
+// frame, and converting a vector of 10^6 points took 150 ms each time. An
+// outline is found again while its layer's record is the one it was made
+// from (the record is held, so an edit copies it and never matches). An
+// outline is forgotten once its record is in no document but held here
+// alone, or when kRoundsKept rounds of tests passed without asking for it.
+class KeptOutlines {
+ public:
+  // Vectors of fewer points are converted afresh: that costs less than
+  // keeping them.
+  static constexpr std::size_t kFewestPoints = 512;
+  static constexpr std::uint64_t kRoundsKept = 8;
+
+  // Starts a round of tests, forgetting what is no longer wanted.
+  void begin_round();
+  // The outline of the node's vector, kept or made now; null when the node
+  // is not a vector of at least kFewestPoints points in `doc`, or has no
+  // outline.
+  const geom::BoxedPath* vector_outline(const Document& doc, const Node& node);
+  // How many outlines were made, for tests of their reuse.
+  std::uint64_t made() const { return made_; }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const Node> record;
+    std::optional<geom::BoxedPath> outline;
+    std::uint64_t round = 0;  // the last that asked for it
+  };
+  // By the record.
+  std::unordered_map<const Node*, Entry> kept_;
+  std::uint64_t round_ = 0;
+  std::uint64_t made_ = 0;
+};
+
+// Whether the node's own geometry is hit at a page point. `kept`, when
+// given, keeps the outlines of long vectors for the next test.
+bool node_hit(const Document& doc, const Node& node, geom::Point point, double tolerance, bool skip_fill,
+              KeptOutlines* kept = nullptr);
 // Whether the outline (or, with `inside`, the fill) is hit at a local point.
 bool path_hit(const Node& node, const geom::BezierPath& path, geom::Point local, double tolerance, bool inside);
 // Whether the point lies in the node or a visible, non-mask descendant.
@@ -47,11 +87,12 @@ bool near_box_border(const Document& doc, NodeId id, double width, double height
 
 // The deepest node hit in the subtree of `id`.
 std::optional<NodeId> hit_node(const Document& doc, NodeId id, geom::Point point, double tolerance,
-                               std::size_t depth, const BooleanOutline& outline, HitMode mode, bool border);
+                               std::size_t depth, const BooleanOutline& outline, HitMode mode, bool border,
+                               KeptOutlines* kept = nullptr);
 // The deepest node hit in the subtree of the root's child at `index`,
 // unless a mask before it keeps the point from it: one step of hit_pick.
 std::optional<NodeId> hit_child(const Document& doc, const Node& root, std::size_t index, geom::Point point,
-                                double tolerance);
+                                double tolerance, KeptOutlines* kept = nullptr);
 
 // Where hit_pick (with no boolean outline) can find anything in a node's
 // subtree, as far as the node's own record tells: nowhere; anywhere (its
@@ -67,7 +108,7 @@ HitReach hit_reach(const Node& node);
 
 // The deepest node hit among the root's descendants.
 std::optional<NodeId> hit_pick(const Document& doc, NodeId root, geom::Point point, double tolerance,
-                               const BooleanOutline& outline = {});
+                               const BooleanOutline& outline = {}, KeptOutlines* kept = nullptr);
 // Every node under the point with its depth below the root, each container
 // before its hit descendants, siblings from the topmost down.
 std::vector<std::pair<NodeId, std::size_t>> nodes_at_point(const Document& doc, NodeId root, geom::Point point,

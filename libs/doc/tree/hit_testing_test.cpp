@@ -6,9 +6,11 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "doc/tree/geometry_outline.hpp"
+#include "doc/vector/vector_network.hpp"
 #include "geom/segment.hpp"
 
 #include "doc/tree/document_test_fixture.hpp"
@@ -264,6 +266,140 @@ TEST(Marquee, TouchingVisibleUnlockedLayers) {
   Ids deep;
   marquee_deep(t.doc, 1, touch, 0, deep);
   EXPECT_EQ(deep, (Ids{a, g1}));
+}
+
+// A long vector's kept outline answers every test as the outline made
+// afresh does: walks of lines and of curves, open and closed, several
+// sub-paths, a NaN point among them; fills and strokes, with and without
+// the fill counted, at points spread over and around the path and level
+// with its vertices (where the ray towards +x passes through them).
+TEST(KeptOutlines, AnswerAsTheOutlineMadeAfresh) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    int subpaths;
+    bool curves;
+    bool closed;
+    bool with_nan;
+  };
+  const Case cases[] = {
+      {"an open walk of lines", 1, false, false, false},
+      {"a closed walk of lines", 1, false, true, false},
+      {"closed walks of curves", 3, true, true, false},
+      {"open walks of curves", 4, true, false, false},
+      {"closed walks with a NaN point", 2, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> step(-6, 6), across(0, 300);
+    geom::BezierPath path;
+    for (int sub = 0; sub < c.subpaths; ++sub) {
+      geom::Point at{across(random), across(random)};
+      path.move_to(at);
+      for (int i = 0; i < 720 / c.subpaths; ++i) {
+        const geom::Point next{std::clamp(at.x + step(random), 0.0, 300.0),
+                               std::clamp(at.y + step(random), 0.0, 300.0)};
+        if (c.curves && i % 2 == 0) {
+          path.curve_to({at.x + step(random), at.y + step(random)},
+                        {next.x + step(random), next.y + step(random)}, next);
+        } else {
+          path.line_to(c.with_nan && sub == 1 && i == 350 ? geom::Point{nan, next.y} : next);
+        }
+        at = next;
+      }
+      if (c.closed) path.close_path();
+    }
+    TestDoc t;
+    const NodeId v = t.add(NodeType::Vector, 1, 20, 10, 300, 300);
+    t.edit(v).as<NodeKind::Vector>()->network = VectorNetwork::from_path(path);
+    t.edit(v).fills = std::vector<Paint>{black()};
+    t.edit(v).strokes = std::vector<Paint>{black()};
+    t.edit(v).stroke.mut().weight = 1.5;
+    ASSERT_GE(t.get(v).as<NodeKind::Vector>()->network.vertices.size(), KeptOutlines::kFewestPoints);
+    // The plain test made the outline each time; beyond a few points the
+    // outline is made once here, and tested as the plain test does.
+    const Node& n = t.get(v);
+    const geom::BezierPath outline = shape_path(n).value();
+    const bool fillable = !n.as<NodeKind::Vector>()->network.regions.empty();
+    const auto plain_hit = [&](geom::Point p, double tol, bool skip_fill) {
+      const geom::Point local{p.x - 20, p.y - 10};
+      return path_hit(n, outline, local, tol,
+                      !skip_fill && fillable && geom::winding_number(outline, local) != 0);
+    };
+    const std::vector<geom::PathSegment> segments = geom::path_segments(outline);
+    KeptOutlines kept;
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 300; ++i) {
+      // Anywhere; near a segment (closes included); level with a vertex.
+      geom::Point p{across(random) * 1.2 - 10, across(random) * 1.2 - 10};
+      const geom::PathSegment& seg = segments[static_cast<std::size_t>(random()) % segments.size()];
+      if (i % 3 == 1) {
+        const geom::Point on = geom::eval(seg, static_cast<double>(random() % 1000) / 1000);
+        p = {on.x + 20 + step(random) / 2, on.y + 10 + step(random) / 2};
+      } else if (i % 3 == 2) {
+        p.y = geom::eval(seg, i % 2 ? 0 : 1).y + 10;
+      }
+      for (const double tol : {0.0, 3.0}) {
+        for (const bool skip_fill : {false, true}) {
+          kept.begin_round();
+          const bool plain = i < 20 ? node_hit(t.doc, n, p, tol, skip_fill) : plain_hit(p, tol, skip_fill);
+          if (i < 20) {
+            ASSERT_EQ(plain_hit(p, tol, skip_fill), plain);
+          }
+          ASSERT_EQ(node_hit(t.doc, n, p, tol, skip_fill, &kept), plain)
+              << p.x << "," << p.y << " tolerance " << tol << (skip_fill ? " without the fill" : "");
+          (plain ? hits : misses)++;
+        }
+      }
+    }
+    EXPECT_EQ(kept.made(), 1u);
+    EXPECT_GT(hits, 50);
+    EXPECT_GT(misses, 50);
+  }
+}
+
+// An outline is kept while its layer stays as it was and rounds of tests
+// keep asking for it; an edit of the layer is seen at once, and the old
+// record, in no document any more, is let go; an outline no round asked
+// for in a while is forgotten; a short vector is never kept.
+TEST(KeptOutlines, FollowEditsAndForgetWhatNoRoundAsked) {
+  std::vector<geom::Point> points;
+  for (int i = 0; i < 1000; ++i) points.push_back({i * 0.1, 0});
+  TestDoc t;
+  const NodeId v = t.add(NodeType::Vector, 1, 0, 0, 100, 0);
+  t.edit(v).as<NodeKind::Vector>()->network = VectorNetwork::from_points(points, false);
+  t.edit(v).strokes = std::vector<Paint>{black()};
+  t.edit(v).stroke.mut().weight = 2;
+  const NodeId small = t.add(NodeType::Vector, 1, 0, 50, 10, 0);
+  t.edit(small).as<NodeKind::Vector>()->network =
+      VectorNetwork::from_points(std::vector<geom::Point>{{0, 0}, {10, 0}}, false);
+  t.edit(small).strokes = std::vector<Paint>{black()};
+  KeptOutlines kept;
+  const auto pick = [&](geom::Point p) {
+    kept.begin_round();
+    return hit_pick(t.doc, 1, p, 0, {}, &kept);
+  };
+  EXPECT_EQ(pick({50, 0.5}), v);
+  EXPECT_EQ(pick({60, -0.5}), v);
+  EXPECT_EQ(kept.made(), 1u);
+  // The line moved down by 10: the kept outline is not the layer's.
+  for (Vertex& vertex : t.edit(v).as<NodeKind::Vector>()->network.vertices) vertex.y = 10;
+  EXPECT_EQ(pick({50, 0.5}), std::nullopt);
+  EXPECT_EQ(pick({50, 10.5}), v);
+  EXPECT_EQ(kept.made(), 2u);
+  std::weak_ptr<const Node> before = t.doc.node_ref(v)->shared();
+  for (Vertex& vertex : t.edit(v).as<NodeKind::Vector>()->network.vertices) vertex.x += 1;
+  EXPECT_EQ(pick({0.5, 10}), v);
+  EXPECT_EQ(kept.made(), 3u);
+  EXPECT_TRUE(before.expired());
+  // Rounds that ask for other layers keep it for a while, then forget it.
+  for (std::uint64_t round = 1; round < KeptOutlines::kRoundsKept; ++round) EXPECT_EQ(pick({5, 50}), small);
+  EXPECT_EQ(pick({50, 10.5}), v);
+  EXPECT_EQ(kept.made(), 3u);
+  for (std::uint64_t round = 0; round < KeptOutlines::kRoundsKept; ++round) EXPECT_EQ(pick({5, 50}), small);
+  EXPECT_EQ(pick({50, 10.5}), v);
+  EXPECT_EQ(kept.made(), 4u);
 }
 
 }  // namespace

@@ -899,12 +899,12 @@ LayerBoxIndex::NearestPairs LayerBoxIndex::nearest_around(const geom::Bounds& mo
 }
 
 std::optional<NodeId> indexed_hit_pick(const doc::Document& d, const LayerBoxIndex& index, geom::Point point,
-                                       double tolerance) {
+                                       double tolerance, doc::KeptOutlines* kept) {
   const doc::Node* root = d.node(index.container());
   std::optional<NodeId> found;
   if (!root) return found;
   index.visit_pickable(point, tolerance, [&](std::uint32_t position) {
-    found = doc::hit_child(d, *root, position, point, tolerance);
+    found = doc::hit_child(d, *root, position, point, tolerance, kept);
     return found.has_value();
   });
   return found;

@@ -29,6 +29,7 @@
 #include <tbb/task_group.h>
 
 #include "doc/tree/document.hpp"
+#include "doc/tree/hit_testing.hpp"
 #include "engine/canvas/spacing_snap.hpp"
 #include "engine/core/core_types.hpp"
 #include "geom/bounds.hpp"
@@ -344,9 +345,11 @@ class LayerBoxIndex {
 
 // The layer hit_pick (with no boolean outline) finds among the index's
 // container's descendants, trying only the children the point can hit; the
-// index must describe the document.
-std::optional<NodeId> indexed_hit_pick(const doc::Document& document, const LayerBoxIndex& index, geom::Point point,
-                                       double tolerance);
+// index must describe the document. `kept` keeps long vectors' outlines
+// for the next pick, as hit_pick's does.
+std::optional<NodeId> indexed_hit_pick(const doc::Document& document, const LayerBoxIndex& index,
+                                       geom::Point point, double tolerance,
+                                       doc::KeptOutlines* kept = nullptr);
 
 // Containers with fewer children are searched plainly: their index would
 // cost more than it saves.

@@ -462,14 +462,18 @@ std::optional<NodeId> layer_at_point(const Engine& engine, geom::Point point, do
     }
     return doc::hit_node(d, start, point, tolerance, 0, {}, mode, border);
   }
-  if (focus) return doc::hit_node(d, *focus, point, tolerance, 0, {}, doc::HitMode::Normal, false);
+  // The pointer picks once a frame while it hovers: a long vector's outline
+  // is kept from one pick to the next.
+  doc::KeptOutlines* kept = engine.pointer ? &engine.pointer->hit_outlines : nullptr;
+  if (kept) kept->begin_round();
+  if (focus) return doc::hit_node(d, *focus, point, tolerance, 0, {}, doc::HitMode::Normal, false, kept);
   // A large page's index, when one is made for this document, passes over
   // the layers the point is far from.
   if (engine.pointer && engine.pointer->box_indexes.cache) {
     const auto index = engine.pointer->box_indexes.cache->find(tab->document, *tab->page);
-    if (index && index->describes(d)) return indexed_hit_pick(d, *index, point, tolerance);
+    if (index && index->describes(d)) return indexed_hit_pick(d, *index, point, tolerance, kept);
   }
-  return doc::hit_pick(d, *tab->page, point, tolerance);
+  return doc::hit_pick(d, *tab->page, point, tolerance, {}, kept);
 }
 
 std::expected<std::uint64_t, CommandError> text_index_at_point(const Engine& engine, NodeId layer,

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/vector/vector_network.hpp"
 #include "engine/canvas/gesture_snap.hpp"
 #include "engine/canvas/hit_testing.hpp"
 #include "engine/cmd/pointer_test_fixture.hpp"
@@ -141,6 +142,36 @@ TEST(PointerHover, TheHoveredLayerRepaintsOnlyWhenItChanges) {
   ASSERT_EQ(c.send(R"({"x":20,"y":20,"kind":"hover"})"), "");
   EXPECT_FALSE(hovered_layer(c.engine).has_value());
   EXPECT_EQ(c.tab().change_counter, counter + 1);
+}
+
+// Hovering a vector of many points keeps its outline from one hover to the
+// next, and the hover follows the vector when a command moves it or its
+// points change.
+TEST(PointerHover, ALongVectorIsOutlinedOnceAndFollowedThroughEdits) {
+  Canvas c;
+  const NodeId v = c.t.add(NodeType::Vector, c.t.page, 100, 200, 100, 0);
+  std::vector<geom::Point> points;
+  for (int i = 0; i <= 1000; ++i) points.push_back({i * 0.1, 0});
+  c.t.edit(v).as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, false);
+  c.t.edit(v).strokes = std::vector<doc::Paint>{doc::solid_paint({0, 0, 0, 1})};
+  c.t.edit(v).stroke.mut().weight = 2;
+  c.open();
+  const auto hover = [&](double x, double y) {
+    EXPECT_EQ(c.send(R"({"x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) + R"(,"kind":"hover"})"),
+              "");
+    return hovered_layer(c.engine);
+  };
+  EXPECT_EQ(hover(150, 200.5), v);
+  EXPECT_EQ(hover(120, 199.5), v);
+  EXPECT_EQ(hover(150, 205), std::nullopt);
+  EXPECT_EQ(hover(190, 200.5), v);
+  EXPECT_EQ(pointer_state(c.engine).hit_outlines.made(), 1u);
+  ASSERT_EQ(c.run("node.set", R"({"ids":[)" + std::to_string(v) + R"(],"props":{"y":250}})"), "");
+  EXPECT_EQ(hover(150, 200.5), std::nullopt);
+  EXPECT_EQ(hover(150, 250.5), v);
+  ASSERT_EQ(c.run("edit.undo", "{}"), "");
+  EXPECT_EQ(hover(150, 200.5), v);
+  EXPECT_EQ(hover(150, 250.5), std::nullopt);
 }
 
 // A frame's drawn name hovers the frame, over a layer lying under the

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "doc/paint/color.hpp"
+#include "doc/tree/hit_testing.hpp"
 #include "engine/core/core_types.hpp"
 #include "engine/core/overlay_json.hpp"
 #include "engine/core/pointer_event.hpp"
@@ -415,6 +416,8 @@ struct PointerState {
   // How often the snap cache was filled, for tests of its reuse.
   std::uint64_t snap_cache_fills = 0;
   KeptBoxIndexes box_indexes;
+  // The outlines of the long vectors the last picks tried, for the next.
+  doc::KeptOutlines hit_outlines;
   // The layer a click at the hovering pointer would pick, and its tab;
   // the canvas outlines it.
   std::optional<std::pair<TabId, NodeId>> hovered;
