@@ -27,6 +27,14 @@ Vertex vertex_at(geom::Point p) {
 // Builds a network element by element; see `VectorNetwork::from_path`.
 class PathBuilder {
  public:
+  // Room for a path of `elements`: each gives at most one vertex and one
+  // segment. The network stays in the document as long as the layer, and
+  // grown by doubling it kept up to half again of unused room.
+  explicit PathBuilder(std::size_t elements) {
+    net_.vertices.reserve(elements);
+    net_.segments.reserve(elements);
+  }
+
   void move_to(geom::Point p) {
     implicit_close();
     loop_.clear();
@@ -147,7 +155,7 @@ VectorNetwork VectorNetwork::from_points(std::span<const geom::Point> points, bo
 }
 
 VectorNetwork VectorNetwork::from_path(const geom::BezierPath& path) {
-  PathBuilder builder;
+  PathBuilder builder(path.elements.size());
   for (const auto& el : path.elements) {
     if (const auto* m = std::get_if<geom::MoveTo>(&el)) {
       builder.move_to(m->p);
