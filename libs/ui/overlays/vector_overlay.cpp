@@ -18,13 +18,30 @@ namespace {
 
 constexpr float kK = 0.70710677f;
 
-template <class T>
-bool has(const std::vector<T>& list, const T& v) {
-  return std::find(list.begin(), list.end(), v) != list.end();
+// How far a mark reaches from its point: the anchor's ring, the widest.
+constexpr float kMarkReach = 8.5f;
+
+// Which of `count` indices the list names.
+std::vector<bool> index_mask(const std::vector<std::uint64_t>& list, std::size_t count) {
+  std::vector<bool> mask(count, false);
+  for (const std::uint64_t i : list)
+    if (i < count) mask[i] = true;
+  return mask;
 }
 
-// A cubic through four screen points as a polyline fine enough for the eye.
+// Whether every point lies beyond the same side of the area.
+template <std::size_t N>
+bool beyond_one_side(const std::array<Vec2, N>& p, const Rect& area) {
+  const auto all = [&](auto&& beyond) { return std::all_of(p.begin(), p.end(), beyond); };
+  return all([&](Vec2 q) { return q.x < area.min_x; }) || all([&](Vec2 q) { return q.x > area.max_x; }) ||
+         all([&](Vec2 q) { return q.y < area.min_y; }) || all([&](Vec2 q) { return q.y > area.max_y; });
+}
+
+// A cubic through four screen points as a polyline fine enough for the eye;
+// a straight one (its control points on its ends) as its two ends.
 std::vector<Vec2> cubic_points(const std::array<Vec2, 4>& p) {
+  const auto same = [](Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; };
+  if (same(p[0], p[1]) && same(p[2], p[3])) return {p[0], p[3]};
   const float length = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y) + std::hypot(p[2].x - p[1].x, p[2].y - p[1].y) +
                        std::hypot(p[3].x - p[2].x, p[3].y - p[2].y);
   const int steps = std::isfinite(length) ? std::clamp(static_cast<int>(length / 4), 1, 128) : 1;
@@ -160,36 +177,64 @@ void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const engine::V
                         {1.4f, kAccent}});
     }
   }
+  // What lies wholly beyond the canvas (by more than a mark's reach) is
+  // left out; selections are looked up in masks, where a list searched for
+  // each point made selecting all of 10^5 points cost seconds a frame.
+  const Rect seen{ctx.canvas.min_x - kMarkReach, ctx.canvas.min_y - kMarkReach, ctx.canvas.max_x + kMarkReach,
+                  ctx.canvas.max_y + kMarkReach};
+  const auto in_view = [&](Vec2 p) {
+    return seen.min_x <= p.x && p.x <= seen.max_x && seen.min_y <= p.y && p.y <= seen.max_y;
+  };
+  const std::vector<bool> selected_segments = index_mask(view.selected_segments, view.segments.size());
   for (std::uint64_t i = 0; i < view.segments.size(); ++i) {
     const auto& s = view.segments[i];
-    const float width = has(view.selected_segments, i) ? 3.0f : hovered_segment(i) ? 2.5f : 1.5f;
-    out.add(PathShape{cubic_points({ctx.to_screen(s[0]), ctx.to_screen(s[1]), ctx.to_screen(s[2]), ctx.to_screen(s[3])}),
-                      false, 0, {width, kAccent}});
+    const std::array<Vec2, 4> p{ctx.to_screen(s[0]), ctx.to_screen(s[1]), ctx.to_screen(s[2]),
+                                ctx.to_screen(s[3])};
+    if (beyond_one_side(p, seen)) continue;
+    const float width = selected_segments[i] ? 3.0f : hovered_segment(i) ? 2.5f : 1.5f;
+    out.add(PathShape{cubic_points(p), false, 0, {width, kAccent}});
   }
   if (show_handles) {
+    std::vector<engine::HandleRef> selected_handles = view.selected_handles;
+    std::sort(selected_handles.begin(), selected_handles.end());
     for (const engine::VectorHandleView& h : view.handles) {
       const Vec2 v = ctx.to_screen(h.vertex), p = ctx.to_screen(h.handle);
+      if (beyond_one_side(std::array<Vec2, 2>{v, p}, seen)) continue;
       out.add(LineShape{v, p, {1, kAccent}});
       bool is_hovered = false;
       if (hover) {
         const auto* hh = std::get_if<engine::VectorHover::Handle>(&hover->value);
         is_hovered = hh && hh->seg == h.seg && hh->start == h.start;
       }
-      const bool selected = has(view.selected_handles, engine::HandleRef{h.seg, h.start});
+      const bool selected = std::binary_search(selected_handles.begin(), selected_handles.end(),
+                                               engine::HandleRef{h.seg, h.start});
       out.add(CircleShape{p, is_hovered ? 4.5f : 3.5f, selected ? kAccent : kWhite, {1, kAccent}});
     }
   }
+  const std::vector<bool> selected_vertices = index_mask(view.selected_vertices, view.vertices.size());
+  // A point's mark within half a device pixel of the one drawn before it,
+  // and drawn alike, would not show: a long path drawn by hand has
+  // thousands of points under each other when seen whole.
+  std::optional<std::pair<Vec2, bool>> last_mark;
+  const float near = 0.5f / std::max(ctx.pixels_per_point, 1e-3f);
   for (std::uint64_t i = 0; i < view.vertices.size(); ++i) {
     const Vec2 c = ctx.to_screen(view.vertices[i]);
+    if (!in_view(c)) continue;
     bool is_hovered = false;
     if (hover) {
       const auto* hv = std::get_if<engine::VectorHover::Vertex>(&hover->value);
       is_hovered = hv && hv->index == i;
     }
+    const bool anchor = view.anchor && *view.anchor == i;
+    const bool selected = selected_vertices[i];
+    if (!is_hovered && !anchor && last_mark && last_mark->second == selected &&
+        std::abs(last_mark->first.x - c.x) <= near && std::abs(last_mark->first.y - c.y) <= near)
+      continue;
     const float r = is_hovered ? 4.5f : 3.5f;
-    out.add(RectShape{{c.x - r, c.y - r, c.x + r, c.y + r}, 5, has(view.selected_vertices, i) ? kAccent : kWhite,
-                      {1, kAccent}, true});
-    if (view.anchor && *view.anchor == i) out.add(CircleShape{c, 7.5f, 0, {1, kAccent}});
+    out.add(
+        RectShape{{c.x - r, c.y - r, c.x + r, c.y + r}, 5, selected ? kAccent : kWhite, {1, kAccent}, true});
+    if (anchor) out.add(CircleShape{c, 7.5f, 0, {1, kAccent}});
+    last_mark = is_hovered || anchor ? std::nullopt : std::optional{std::pair{c, selected}};
   }
   if (primary && ctx.overlay.rubber) {
     const auto& r = *ctx.overlay.rubber;

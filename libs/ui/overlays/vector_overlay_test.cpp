@@ -1,5 +1,7 @@
 // Vector edit mode and the shape builder on the canvas.
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "ui/overlays/overlay_test_support.hpp"
@@ -107,6 +109,50 @@ TEST(VectorOverlay, FurtherLayersUnderTheMainOne) {
   ASSERT_GE(paths.size(), 6u);
   EXPECT_EQ(paths[0].stroke.width, 2.5f) << "the hover names the further layer";
   EXPECT_EQ(paths[2].stroke.width, 1.5f) << "and not the main one";
+}
+
+// What the canvas cannot show is left out: segments and points wholly
+// beyond it, and a point's mark over the one drawn just before it and
+// drawn alike. A straight segment is drawn as its two ends. Points that
+// differ in how they are drawn are all kept, however close.
+TEST(VectorOverlay, WhatTheCanvasCannotShowIsLeftOut) {
+  VectorScene s;
+  // From the layer's (100, 100): two points in view, one far beyond the
+  // right side, then three on one spot (the middle one selected) and one
+  // within a tenth of a pixel of the last.
+  const std::vector<geom::Point> points{{0, 0},        {100, 0},       {5000, 0},    {100, 300},
+                                        {100.05, 300}, {100.1, 300.1}, {100.15, 300}};
+  s.t.edit(s.vector).as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, false);
+  s.open({4});
+  ShapeList out;
+  paint_vector_edit_step(s.ctx, out);
+  std::vector<Vec2> centres;
+  std::vector<bool> filled;
+  for (const RectShape& d : dots(out)) {
+    // In hundredths of a pixel.
+    centres.push_back(
+        {std::round((d.rect.min_x + d.rect.max_x) * 50), std::round((d.rect.min_y + d.rect.max_y) * 50)});
+    filled.push_back(d.fill == kAccent);
+  }
+  EXPECT_EQ(centres, (std::vector<Vec2>{
+                         {10000, 10000}, {20000, 10000}, {20000, 40000}, {20005, 40000}, {20010, 40010}}));
+  EXPECT_EQ(filled, (std::vector<bool>{false, false, false, true, false}));
+  // Six straight segments: the two that reach beyond the canvas from inside
+  // it are drawn, each as its two ends.
+  const std::vector<PathShape> paths = all<PathShape>(out);
+  ASSERT_GE(paths.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(paths[i].points.size(), 2u) << i;
+
+  // Zoomed in on the first point, the others lie beyond the canvas's right
+  // or bottom side.
+  s.open({}, {}, {});
+  s.tab().view.zoom = 16;
+  s.tab().view.center_x = 100 + 500.0 / 16;
+  s.tab().view.center_y = 100 + 400.0 / 16;
+  ShapeList zoomed;
+  paint_vector_edit_step(s.ctx, zoomed);
+  EXPECT_EQ(dots(zoomed).size(), 1u);
+  EXPECT_EQ(all<PathShape>(zoomed).size(), 1u) << "the segment from the first point";
 }
 
 TEST(VectorOverlay, AnchorRing) {
