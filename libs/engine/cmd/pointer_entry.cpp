@@ -449,6 +449,10 @@ std::optional<NodeId> layer_at_point(const Engine& engine, geom::Point point, do
   // Picking starts from the dev-mode focus when it lies on the page.
   const std::optional<NodeId> focus = focus_on_page(*tab);
   const NodeId start = focus.value_or(*tab->page);
+  // The pointer picks once a frame while it hovers: a long vector's outline
+  // is kept from one pick to the next.
+  doc::KeptOutlines* kept = engine.pointer ? &engine.pointer->hit_outlines : nullptr;
+  if (kept) kept->begin_round();
   if (tab->view.outlines) {
     // Outlines: only strokes, lines and boxes count, hidden layers only
     // when they are drawn, and box borders when the view draws them.
@@ -457,15 +461,12 @@ std::optional<NodeId> layer_at_point(const Engine& engine, geom::Point point, do
     const doc::Node* n = d.node(start);
     if (n && n->is(doc::NodeType::Page)) {
       for (std::size_t i = n->children.size(); i-- > 0;)
-        if (auto hit = doc::hit_node(d, n->children[i], point, tolerance, 0, {}, mode, border)) return hit;
+        if (auto hit = doc::hit_node(d, n->children[i], point, tolerance, 0, {}, mode, border, kept))
+          return hit;
       return std::nullopt;
     }
-    return doc::hit_node(d, start, point, tolerance, 0, {}, mode, border);
+    return doc::hit_node(d, start, point, tolerance, 0, {}, mode, border, kept);
   }
-  // The pointer picks once a frame while it hovers: a long vector's outline
-  // is kept from one pick to the next.
-  doc::KeptOutlines* kept = engine.pointer ? &engine.pointer->hit_outlines : nullptr;
-  if (kept) kept->begin_round();
   if (focus) return doc::hit_node(d, *focus, point, tolerance, 0, {}, doc::HitMode::Normal, false, kept);
   // A large page's index, when one is made for this document, passes over
   // the layers the point is far from.

@@ -145,8 +145,8 @@ TEST(PointerHover, TheHoveredLayerRepaintsOnlyWhenItChanges) {
 }
 
 // Hovering a vector of many points keeps its outline from one hover to the
-// next, and the hover follows the vector when a command moves it or its
-// points change.
+// next, in the normal and the outline view, and the hover follows the
+// vector when a command moves it and when that is undone.
 TEST(PointerHover, ALongVectorIsOutlinedOnceAndFollowedThroughEdits) {
   Canvas c;
   const NodeId v = c.t.add(NodeType::Vector, c.t.page, 100, 200, 100, 0);
@@ -172,6 +172,14 @@ TEST(PointerHover, ALongVectorIsOutlinedOnceAndFollowedThroughEdits) {
   ASSERT_EQ(c.run("edit.undo", "{}"), "");
   EXPECT_EQ(hover(150, 200.5), v);
   EXPECT_EQ(hover(150, 250.5), std::nullopt);
+  // The outline view keeps outlines too: the moved layer's once.
+  const std::uint64_t made = pointer_state(c.engine).hit_outlines.made();
+  c.tab().view.outlines = true;
+  ASSERT_EQ(c.run("node.set", R"({"ids":[)" + std::to_string(v) + R"(],"props":{"y":300}})"), "");
+  EXPECT_EQ(hover(150, 300.5), v);
+  EXPECT_EQ(hover(150, 303), std::nullopt);
+  EXPECT_EQ(hover(110, 299.5), v);
+  EXPECT_EQ(pointer_state(c.engine).hit_outlines.made(), made + 1);
 }
 
 // A frame's drawn name hovers the frame, over a layer lying under the
