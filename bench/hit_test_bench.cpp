@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "bench_documents.hpp"
@@ -30,6 +29,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/pointer_event.hpp"
 #include "engine/core/pointer_state.hpp"
+#include "picture_points.hpp"
 
 namespace {
 
@@ -120,16 +120,7 @@ engine::Engine& vector_engine(std::int64_t count, bool walk) {
   static std::map<std::pair<std::int64_t, bool>, std::optional<engine::Engine>> made;
   std::optional<engine::Engine>& e = made[{count, walk}];
   if (e) return *e;
-  std::vector<geom::Point> points;
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> across(0, 1000), step(-2.2, 2.2);
-  geom::Point at{500, 500};
-  for (std::int64_t i = 0; i < count; ++i) {
-    at = walk ? geom::Point{std::clamp(at.x + step(random), 0.0, 1000.0),
-                            std::clamp(at.y + step(random), 0.0, 1000.0)}
-              : geom::Point{across(random), across(random)};
-    points.push_back(at);
-  }
+  const std::vector<geom::Point> points = bench::picture_points(count, walk, 11);
   doc::Document document("Hover");
   const NodeId id = doc::insert_new_node(document, 1, doc::NodeKind::of_type(doc::NodeType::Vector), "path",
                                          0, 0, 1000, 1000)
@@ -147,6 +138,14 @@ engine::Engine& vector_engine(std::int64_t count, bool walk) {
 void BM_HoverLongVector(benchmark::State& state) {
   engine::Engine& e = vector_engine(state.range(0), state.range(1) == 1);
   const geom::Bounds box{0, 0, 1000, 1000};
+  // The first hover makes the outline the later ones keep: the step
+  // measured is the pointer moving on over the path.
+  const engine::PointerEvent first{
+      .x = 500, .y = 500, .sx = 500, .sy = 500, .kind = engine::PointerKind::Hover};
+  if (!engine::handle_pointer(e, first)) {
+    state.SkipWithError("the hover failed");
+    return;
+  }
   std::uint32_t k = 0;
   for (auto _ : state) {
     const geom::Point at = sample(box, k++ % kSamples);

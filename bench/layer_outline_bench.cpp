@@ -13,13 +13,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "doc/tree/tree.hpp"
 #include "doc/vector/vector_network.hpp"
 #include "engine/core/engine.hpp"
 #include "headless_toolkit.hpp"
+#include "picture_points.hpp"
 #include "ui/overlays/layer_outlines.hpp"
 
 namespace {
@@ -27,21 +27,6 @@ namespace {
 using namespace sketvane;
 
 constexpr float kWidth = 1000, kHeight = 800;
-
-// The picture's points: lines between random points (range 1 == 0) or a
-// walk of short random steps kept within the picture.
-std::vector<geom::Point> picture_points(std::int64_t count, bool walk) {
-  std::vector<geom::Point> points;
-  std::mt19937 random(7);
-  std::uniform_real_distribution<double> across(0, 1000), step(-2.2, 2.2);
-  geom::Point at{500, 500};
-  for (std::int64_t i = 0; i < count; ++i) {
-    at = walk ? geom::Point{std::clamp(at.x + step(random), 0.0, 1000.0), std::clamp(at.y + step(random), 0.0, 1000.0)}
-              : geom::Point{across(random), across(random)};
-    points.push_back(at);
-  }
-  return points;
-}
 
 struct Scene {
   std::optional<engine::Engine> engine;
@@ -55,7 +40,7 @@ Scene& scene_of(std::int64_t count, bool walk) {
   doc::Document document("Outline");
   const doc::NodeId id =
       doc::insert_new_node(document, 1, doc::NodeKind::of_type(doc::NodeType::Vector), "path", 0, 0, 1000, 1000).value();
-  const std::vector<geom::Point> points = picture_points(count, walk);
+  const std::vector<geom::Point> points = bench::picture_points(count, walk, 7);
   (*document.node_mut(id))->as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, false);
   at->second.engine.emplace(engine::Engine::from_document(std::move(document)));
   engine::ViewState& view = at->second.engine->active_tab()->view;

@@ -41,6 +41,14 @@ double brush_factor(const Brush& brush) {
   return 1 + jitter + 2 * scatter;
 }
 
+// The stroke's widest width: its weight grown by its width profile and
+// its brush.
+double widest_stroke(const Node& node) {
+  double w = node.stroke->weight * profile_factor(node.stroke);
+  if (node.stroke->brush) w *= brush_factor(*node.stroke->brush);
+  return w;
+}
+
 bool is_normal(HitMode mode) { return mode == HitMode::Normal; }
 
 // The child order in which hits are tried: topmost first.
@@ -117,11 +125,7 @@ namespace {
 
 // The stroke's reach about the path: half its widest width, at least the
 // tolerance.
-double stroke_reach(const Node& node, double tol) {
-  double w = node.stroke->weight * profile_factor(node.stroke);
-  if (node.stroke->brush) w *= brush_factor(*node.stroke->brush);
-  return std::max(w / 2, tol);
-}
+double stroke_reach(const Node& node, double tol) { return std::max(widest_stroke(node) / 2, tol); }
 
 // path_hit with the path's box found already and the segment test given:
 // `near(local, reach)` tells whether a segment lies within reach.
@@ -317,8 +321,7 @@ HitReach hit_reach(const Node& n) {
   if (!box) return {};
   // A fill is hit inside the path, which its box holds; the stroke within
   // max(half its widest width, tolerance) of the path.
-  double w = n.stroke->weight * profile_factor(n.stroke);
-  if (n.stroke->brush) w *= brush_factor(*n.stroke->brush);
+  const double w = widest_stroke(n);
   if (!std::isfinite(w)) return {Kind::Anywhere, {}, false};
   const double by = std::max(w / 2, 0.0);
   return boxed({box->x0 - by, box->y0 - by, box->x1 + by, box->y1 + by}, true);
