@@ -4,7 +4,8 @@
 // zoomed in eight times on its middle, with no point selected or with every
 // point selected (select all in edit mode). What a frame costs should follow
 // what the canvas shows, and never grow with the square of the points.
-// Counters: the vertices given to the toolkit.
+// Counters: the vertices given to the toolkit, and the points' marks and
+// the segments drawn.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <tuple>
+#include <variant>
 
 #include "doc/tree/tree.hpp"
 #include "doc/vector/vector_network.hpp"
@@ -66,6 +68,7 @@ void BM_VectorEditFrame(benchmark::State& state) {
   ctx.engine = &e;
   ctx.canvas = {0, 0, kWidth, kHeight};
   int vertices = 0;
+  std::size_t marks = 0, segments = 0;
   for (auto _ : state) {
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -78,10 +81,17 @@ void BM_VectorEditFrame(benchmark::State& state) {
     const int before = list->VtxBuffer.Size;
     out.draw(list);
     vertices = list->VtxBuffer.Size - before;
+    marks = segments = 0;
+    for (const ui::Shape& shape : out.shapes()) {
+      marks += std::holds_alternative<ui::RectShape>(shape);
+      segments += std::holds_alternative<ui::PathShape>(shape);
+    }
     ImGui::End();
     ImGui::Render();
   }
   state.counters["vertices"] = vertices;
+  state.counters["marks"] = static_cast<double>(marks);
+  state.counters["segments"] = static_cast<double>(segments);
 }
 
 BENCHMARK(BM_VectorEditFrame)

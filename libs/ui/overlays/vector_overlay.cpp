@@ -1,7 +1,11 @@
 #include "ui/overlays/vector_overlay.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <ranges>
 
 #include "doc/tree/geometry.hpp"
 #include "engine/vectoredit/pointer/pointer.hpp"
@@ -20,6 +24,13 @@ constexpr float kK = 0.70710677f;
 
 // How far a mark reaches from its point: the anchor's ring, the widest.
 constexpr float kMarkReach = 8.5f;
+// The corner radius asked of a point's mark (the toolkit rounds less on a
+// mark as small as a point's).
+constexpr float kMarkCorner = 5;
+
+// The corner the toolkit rounds a mark of half side `half` by: a rounding
+// is cut to one point less than the half side.
+float drawn_corner(float half) { return std::clamp(std::min(kMarkCorner, half - 1), 0.0f, half); }
 
 // Which of `count` indices the list names.
 std::vector<bool> index_mask(const std::vector<std::uint64_t>& list, std::size_t count) {
@@ -35,6 +46,153 @@ bool beyond_one_side(const std::array<Vec2, N>& p, const Rect& area) {
   const auto all = [&](auto&& beyond) { return std::all_of(p.begin(), p.end(), beyond); };
   return all([&](Vec2 q) { return q.x < area.min_x; }) || all([&](Vec2 q) { return q.x > area.max_x; }) ||
          all([&](Vec2 q) { return q.y < area.min_y; }) || all([&](Vec2 q) { return q.y > area.max_y; });
+}
+
+// The cells of an area of the canvas, half a screen point wide, that the marks
+// drawn so far wholly cover. Vertex marks are opaque, so a mark or segment
+// whose every touched cell is covered by marks drawn after it cannot show.
+class CoveredCells {
+ public:
+  // How far beyond its outline the toolkit's soft edge may touch, and how
+  // far within it a filled shape is opaque.
+  static constexpr float kTouch = 1, kOpaque = 0.5f;
+  // Cells to a screen point each way.
+  static constexpr float kCells = 2;
+
+  explicit CoveredCells(const Rect& area)
+      : x0_(std::floor(area.min_x)),
+        y0_(std::floor(area.min_y)),
+        width_(std::max(static_cast<int>(std::ceil((area.max_x - x0_) * kCells)), 0)),
+        height_(std::max(static_cast<int>(std::ceil((area.max_y - y0_) * kCells)), 0)),
+        stride_((static_cast<std::size_t>(width_) + 63) / 64),
+        words_(stride_ * static_cast<std::size_t>(height_), 0) {}
+
+  // Whether every cell the box touches is covered; a cell beyond the area
+  // never is.
+  bool covers(const Rect& box) const {
+    const float x0 = std::floor((box.min_x - x0_) * kCells), y0 = std::floor((box.min_y - y0_) * kCells);
+    const float x1 = std::ceil((box.max_x - x0_) * kCells), y1 = std::ceil((box.max_y - y0_) * kCells);
+    if (!(x0 >= 0 && y0 >= 0 && x1 <= static_cast<float>(width_) && y1 <= static_cast<float>(height_)))
+      return false;
+    for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
+      if (!row_covered(y, static_cast<int>(x0), static_cast<int>(x1))) return false;
+    return true;
+  }
+
+  // The cell rows a square of half side `half`, its corners rounded by
+  // `corner`, touches (or holds whole cells of), about the cell corner
+  // nearest its centre: worked out once for a shape, grown (or shrunk) by a
+  // cell so that they hold wherever within half a cell of that corner the
+  // centre lies. Each row: (row, first cell, end cell) from that corner.
+  using Spans = std::vector<std::array<int, 3>>;
+  static Spans spans(float half, float corner, bool touched) {
+    constexpr float cell = 1 / kCells;
+    const float by = touched ? cell : -cell;
+    Spans rows;
+    CoveredCells{Rect{}}.rows_of({0, 0}, half + by, std::max(corner + by, 0.0f), touched,
+                                 [&](int y, int from, int to) {
+                                   rows.push_back({y, from, to});
+                                   return true;
+                                 });
+    return rows;
+  }
+
+  // Whether every cell a shape's touched spans name is covered.
+  bool covers(Vec2 centre, const Spans& touched) const {
+    const auto [x, y] = nearest_corner(centre);
+    for (const auto& [row, from, to] : touched) {
+      if (!(x + from >= 0 && x + to <= width_ && y + row >= 0 && y + row < height_ &&
+            row_covered(y + row, x + from, x + to)))
+        return false;
+    }
+    return true;
+  }
+
+  // Covers the cells a shape's held spans name.
+  void cover(Vec2 centre, const Spans& held) {
+    const auto [x, y] = nearest_corner(centre);
+    for (const auto& [row, from, to] : held) {
+      const int first = std::max(x + from, 0), end = std::min(x + to, width_);
+      if (y + row >= 0 && y + row < height_ && first < end) cover_row(y + row, first, end);
+    }
+  }
+
+ private:
+  std::pair<int, int> nearest_corner(Vec2 p) const {
+    return {static_cast<int>(std::lround((p.x - x0_) * kCells)),
+            static_cast<int>(std::lround((p.y - y0_) * kCells))};
+  }
+
+  // For each cell row a rounded square touches (or, when not `touched`,
+  // holds whole cells of), the cells [from, to) it touches or holds, given
+  // to `fn` until it answers false. The corner is at most the half side.
+  template <typename Fn>
+  void rows_of(Vec2 centre, float half, float corner, bool touched, Fn&& fn) const {
+    if (!(half > 0)) return;
+    half *= kCells;
+    const float round = std::clamp(corner * kCells, 0.0f, half), flat = half - round;
+    const float cx = (centre.x - x0_) * kCells, cy = (centre.y - y0_) * kCells;
+    const int first = static_cast<int>(touched ? std::floor(cy - half) : std::ceil(cy - half));
+    const int last = static_cast<int>(touched ? std::ceil(cy + half) : std::floor(cy + half));
+    for (int y = first; y < last; ++y) {
+      // A touched row's nearest edge to the centre decides its reach, a held
+      // row's farthest.
+      const float top = static_cast<float>(y) - cy, bottom = top + 1;
+      const float dy = touched ? (top <= 0 && bottom >= 0 ? 0 : std::min(std::abs(top), std::abs(bottom)))
+                               : std::max(std::abs(top), std::abs(bottom));
+      const float beyond = dy - flat;
+      const float reach =
+          beyond <= 0 ? half : flat + std::sqrt(std::max(round * round - beyond * beyond, 0.0f));
+      const int from = static_cast<int>(touched ? std::floor(cx - reach) : std::ceil(cx - reach));
+      const int to = static_cast<int>(touched ? std::ceil(cx + reach) : std::floor(cx + reach));
+      if (from < to && !fn(y, from, to)) return;
+    }
+  }
+
+  // The bits of cells [from, to) within one word of a row.
+  template <typename Fn>
+  void for_words(int y, int from, int to, Fn&& fn) const {
+    const std::size_t row = static_cast<std::size_t>(y) * stride_;
+    for (int x = from; x < to;) {
+      const int end = std::min(to, (x / 64 + 1) * 64);
+      const int count = end - x;
+      const std::uint64_t bits = (count == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << count) - 1))
+                                 << (x % 64);
+      if (!fn(row + static_cast<std::size_t>(x / 64), bits)) return;
+      x = end;
+    }
+  }
+  bool row_covered(int y, int from, int to) const {
+    bool covered = true;
+    for_words(y, from, to,
+              [&](std::size_t word, std::uint64_t bits) { return covered = (words_[word] & bits) == bits; });
+    return covered;
+  }
+  void cover_row(int y, int from, int to) {
+    for_words(y, from, to, [&](std::size_t word, std::uint64_t bits) {
+      words_[word] |= bits;
+      return true;
+    });
+  }
+
+  float x0_, y0_;
+  int width_, height_;
+  std::size_t stride_;
+  std::vector<std::uint64_t> words_;
+};
+
+// The box of points, grown by `by` on every side.
+template <typename Points>
+Rect box_of(const Points& points, float by) {
+  Rect box{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+           std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+  for (const Vec2 p : points) {
+    box.min_x = std::min(box.min_x, p.x);
+    box.min_y = std::min(box.min_y, p.y);
+    box.max_x = std::max(box.max_x, p.x);
+    box.max_y = std::max(box.max_y, p.y);
+  }
+  return {box.min_x - by, box.min_y - by, box.max_x + by, box.max_y + by};
 }
 
 // A cubic through four screen points as a polyline fine enough for the eye;
@@ -185,32 +343,14 @@ void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const engine::V
   const auto in_view = [&](Vec2 p) {
     return seen.min_x <= p.x && p.x <= seen.max_x && seen.min_y <= p.y && p.y <= seen.max_y;
   };
-  const std::vector<bool> selected_segments = index_mask(view.selected_segments, view.segments.size());
-  for (std::uint64_t i = 0; i < view.segments.size(); ++i) {
-    const auto& s = view.segments[i];
-    const std::array<Vec2, 4> p{ctx.to_screen(s[0]), ctx.to_screen(s[1]), ctx.to_screen(s[2]),
-                                ctx.to_screen(s[3])};
-    if (beyond_one_side(p, seen)) continue;
-    const float width = selected_segments[i] ? 3.0f : hovered_segment(i) ? 2.5f : 1.5f;
-    out.add(PathShape{cubic_points(p), false, 0, {width, kAccent}});
-  }
-  if (show_handles) {
-    std::vector<engine::HandleRef> selected_handles = view.selected_handles;
-    std::sort(selected_handles.begin(), selected_handles.end());
-    for (const engine::VectorHandleView& h : view.handles) {
-      const Vec2 v = ctx.to_screen(h.vertex), p = ctx.to_screen(h.handle);
-      if (beyond_one_side(std::array<Vec2, 2>{v, p}, seen)) continue;
-      out.add(LineShape{v, p, {1, kAccent}});
-      bool is_hovered = false;
-      if (hover) {
-        const auto* hh = std::get_if<engine::VectorHover::Handle>(&hover->value);
-        is_hovered = hh && hh->seg == h.seg && hh->start == h.start;
-      }
-      const bool selected = std::binary_search(selected_handles.begin(), selected_handles.end(),
-                                               engine::HandleRef{h.seg, h.start});
-      out.add(CircleShape{p, is_hovered ? 4.5f : 3.5f, selected ? kAccent : kWhite, {1, kAccent}});
-    }
-  }
+  // The points' marks, worked out before anything is drawn: the marks
+  // drawn last cover what lies under them.
+  struct Mark {
+    Vec2 centre;
+    float half;
+    bool selected, anchor, kept;
+  };
+  std::vector<Mark> marks;
   const std::vector<bool> selected_vertices = index_mask(view.selected_vertices, view.vertices.size());
   // A point's mark within half a device pixel of the one drawn before it,
   // and drawn alike, would not show: a long path drawn by hand has
@@ -230,11 +370,77 @@ void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const engine::V
     if (!is_hovered && !anchor && last_mark && last_mark->second == selected &&
         std::abs(last_mark->first.x - c.x) <= near && std::abs(last_mark->first.y - c.y) <= near)
       continue;
-    const float r = is_hovered ? 4.5f : 3.5f;
-    out.add(
-        RectShape{{c.x - r, c.y - r, c.x + r, c.y + r}, 5, selected ? kAccent : kWhite, {1, kAccent}, true});
-    if (anchor) out.add(CircleShape{c, 7.5f, 0, {1, kAccent}});
+    marks.push_back({c, is_hovered ? 4.5f : 3.5f, selected, anchor, is_hovered || anchor});
     last_mark = is_hovered || anchor ? std::nullopt : std::optional{std::pair{c, selected}};
+  }
+  // From the top mark down, a mark whose every touched cell the marks above
+  // it cover is left out: a path of many points seen whole has them heaped.
+  // The hovered point and the anchor are always drawn. Fewer marks cost
+  // less to draw than to sort out.
+  constexpr std::size_t kCrowded = 2048;
+  const Rect marked = box_of(std::views::transform(marks, &Mark::centre), 4.5f + CoveredCells::kTouch);
+  CoveredCells covered(
+      marks.size() < kCrowded
+          ? Rect{}
+          : Rect{std::max(marked.min_x, ctx.canvas.min_x), std::max(marked.min_y, ctx.canvas.min_y),
+                 std::min(marked.max_x, ctx.canvas.max_x), std::min(marked.max_y, ctx.canvas.max_y)});
+  const auto touched = [](float half) {
+    return CoveredCells::spans(half + CoveredCells::kTouch, drawn_corner(half) + CoveredCells::kTouch, true);
+  };
+  const auto held = [](float half) {
+    return CoveredCells::spans(half - CoveredCells::kOpaque,
+                               std::max(drawn_corner(half) - CoveredCells::kOpaque, 0.0f), false);
+  };
+  const std::array<CoveredCells::Spans, 2> touched_by{touched(3.5f), touched(4.5f)},
+      held_by{held(3.5f), held(4.5f)};
+  for (auto m = marks.rbegin(); m != marks.rend(); ++m) {
+    const std::size_t size = m->half > 4 ? 1 : 0;
+    if (!m->kept && covered.covers(m->centre, touched_by[size])) continue;
+    m->kept = true;
+    if (marks.size() >= kCrowded) covered.cover(m->centre, held_by[size]);
+  }
+
+  // Segments under the marks; a short one the marks wholly cover is left
+  // out (a long one is drawn, its cells not worth the walk).
+  constexpr float kLongest = 64;
+  const std::vector<bool> selected_segments = index_mask(view.selected_segments, view.segments.size());
+  for (std::uint64_t i = 0; i < view.segments.size(); ++i) {
+    const auto& s = view.segments[i];
+    const std::array<Vec2, 4> p{ctx.to_screen(s[0]), ctx.to_screen(s[1]), ctx.to_screen(s[2]),
+                                ctx.to_screen(s[3])};
+    if (beyond_one_side(p, seen)) continue;
+    const float width = selected_segments[i] ? 3.0f : hovered_segment(i) ? 2.5f : 1.5f;
+    const Rect box = box_of(p, width / 2 + CoveredCells::kTouch);
+    if (box.max_x - box.min_x <= kLongest && box.max_y - box.min_y <= kLongest && covered.covers(box))
+      continue;
+    out.add(PathShape{cubic_points(p), false, 0, {width, kAccent}});
+  }
+  if (show_handles) {
+    std::vector<engine::HandleRef> selected_handles = view.selected_handles;
+    std::sort(selected_handles.begin(), selected_handles.end());
+    for (const engine::VectorHandleView& h : view.handles) {
+      const Vec2 v = ctx.to_screen(h.vertex), p = ctx.to_screen(h.handle);
+      if (beyond_one_side(std::array<Vec2, 2>{v, p}, seen)) continue;
+      out.add(LineShape{v, p, {1, kAccent}});
+      bool is_hovered = false;
+      if (hover) {
+        const auto* hh = std::get_if<engine::VectorHover::Handle>(&hover->value);
+        is_hovered = hh && hh->seg == h.seg && hh->start == h.start;
+      }
+      const bool selected = std::binary_search(selected_handles.begin(), selected_handles.end(),
+                                               engine::HandleRef{h.seg, h.start});
+      out.add(CircleShape{p, is_hovered ? 4.5f : 3.5f, selected ? kAccent : kWhite, {1, kAccent}});
+    }
+  }
+  for (const Mark& m : marks) {
+    if (!m.kept) continue;
+    const Vec2 c = m.centre;
+    out.add(RectShape{{c.x - m.half, c.y - m.half, c.x + m.half, c.y + m.half},
+                      kMarkCorner,
+                      m.selected ? kAccent : kWhite,
+                      {1, kAccent},
+                      true});
+    if (m.anchor) out.add(CircleShape{c, 7.5f, 0, {1, kAccent}});
   }
   if (primary && ctx.overlay.rubber) {
     const auto& r = *ctx.overlay.rubber;
