@@ -95,14 +95,7 @@ void paint_slot_marks(const CanvasContext& ctx, ShapeList& out, const doc::Docum
   for (const auto& [layer, name] : slots) {
     if (!document.node(layer)) continue;
     const auto q = quad_to_screen(ctx, layer_page_corners(document, layer));
-    Rect box{q[0].x, q[0].y, q[0].x, q[0].y};
-    for (const Vec2& p : q) {
-      box.min_x = std::min(box.min_x, p.x);
-      box.min_y = std::min(box.min_y, p.y);
-      box.max_x = std::max(box.max_x, p.x);
-      box.max_y = std::max(box.max_y, p.y);
-    }
-    if (!rects_meet(box, ctx.canvas)) continue;
+    if (!rects_meet(points_box(q), ctx.canvas)) continue;
     add_dashed_path(out, {q[0], q[1], q[2], q[3], q[0]}, {1, kComponentPurple});
     const Vec2 size = ctx.measure ? ctx.measure(name, 10, FontFace::Proportional) : Vec2{0, 10};
     const float h = std::max(size.y, 11.0f), w = size.x + 14;

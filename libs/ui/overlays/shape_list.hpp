@@ -5,9 +5,11 @@
 // turned with its frame, which needs the shapes painted since a mark; and
 // tests read the list to see exactly what was drawn where.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
@@ -30,6 +32,21 @@ struct Vec2 {
 // Closed on every side: rectangles that only touch meet.
 inline bool rects_meet(const Rect& a, const Rect& b) {
   return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+}
+
+// The box of some points, grown by `by` on every side (of no points, a box
+// with its sides crossed, which meets nothing).
+template <typename Points>
+Rect points_box(const Points& points, float by = 0) {
+  Rect box{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+           std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+  for (const Vec2 p : points) {
+    box.min_x = std::min(box.min_x, p.x);
+    box.min_y = std::min(box.min_y, p.y);
+    box.max_x = std::max(box.max_x, p.x);
+    box.max_y = std::max(box.max_y, p.y);
+  }
+  return {box.min_x - by, box.min_y - by, box.max_x + by, box.max_y + by};
 }
 
 struct Stroke {

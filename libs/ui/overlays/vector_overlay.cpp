@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <ranges>
 
 #include "doc/tree/geometry.hpp"
@@ -88,12 +87,24 @@ class CoveredCells {
   static Spans spans(float half, float corner, bool touched) {
     constexpr float cell = 1 / kCells;
     const float by = touched ? cell : -cell;
+    half += by;
+    if (!(half > 0)) return {};
+    half *= kCells;
+    const float round = std::clamp(std::max(corner + by, 0.0f) * kCells, 0.0f, half), flat = half - round;
     Spans rows;
-    CoveredCells{Rect{}}.rows_of({0, 0}, half + by, std::max(corner + by, 0.0f), touched,
-                                 [&](int y, int from, int to) {
-                                   rows.push_back({y, from, to});
-                                   return true;
-                                 });
+    const int last = static_cast<int>(touched ? std::ceil(half) : std::floor(half));
+    for (int y = -last; y < last; ++y) {
+      // A touched row's nearest edge to the centre decides its reach, a held
+      // row's farthest.
+      const float top = static_cast<float>(y), bottom = top + 1;
+      const float dy = touched ? (top <= 0 && bottom >= 0 ? 0 : std::min(std::abs(top), std::abs(bottom)))
+                               : std::max(std::abs(top), std::abs(bottom));
+      const float beyond = dy - flat;
+      const float reach =
+          beyond <= 0 ? half : flat + std::sqrt(std::max(round * round - beyond * beyond, 0.0f));
+      const int end = static_cast<int>(touched ? std::ceil(reach) : std::floor(reach));
+      if (end > 0) rows.push_back({y, -end, end});
+    }
     return rows;
   }
 
@@ -121,32 +132,6 @@ class CoveredCells {
   std::pair<int, int> nearest_corner(Vec2 p) const {
     return {static_cast<int>(std::lround((p.x - x0_) * kCells)),
             static_cast<int>(std::lround((p.y - y0_) * kCells))};
-  }
-
-  // For each cell row a rounded square touches (or, when not `touched`,
-  // holds whole cells of), the cells [from, to) it touches or holds, given
-  // to `fn` until it answers false. The corner is at most the half side.
-  template <typename Fn>
-  void rows_of(Vec2 centre, float half, float corner, bool touched, Fn&& fn) const {
-    if (!(half > 0)) return;
-    half *= kCells;
-    const float round = std::clamp(corner * kCells, 0.0f, half), flat = half - round;
-    const float cx = (centre.x - x0_) * kCells, cy = (centre.y - y0_) * kCells;
-    const int first = static_cast<int>(touched ? std::floor(cy - half) : std::ceil(cy - half));
-    const int last = static_cast<int>(touched ? std::ceil(cy + half) : std::floor(cy + half));
-    for (int y = first; y < last; ++y) {
-      // A touched row's nearest edge to the centre decides its reach, a held
-      // row's farthest.
-      const float top = static_cast<float>(y) - cy, bottom = top + 1;
-      const float dy = touched ? (top <= 0 && bottom >= 0 ? 0 : std::min(std::abs(top), std::abs(bottom)))
-                               : std::max(std::abs(top), std::abs(bottom));
-      const float beyond = dy - flat;
-      const float reach =
-          beyond <= 0 ? half : flat + std::sqrt(std::max(round * round - beyond * beyond, 0.0f));
-      const int from = static_cast<int>(touched ? std::floor(cx - reach) : std::ceil(cx - reach));
-      const int to = static_cast<int>(touched ? std::ceil(cx + reach) : std::floor(cx + reach));
-      if (from < to && !fn(y, from, to)) return;
-    }
   }
 
   // The bits of cells [from, to) within one word of a row.
@@ -180,20 +165,6 @@ class CoveredCells {
   std::size_t stride_;
   std::vector<std::uint64_t> words_;
 };
-
-// The box of points, grown by `by` on every side.
-template <typename Points>
-Rect box_of(const Points& points, float by) {
-  Rect box{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-           std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-  for (const Vec2 p : points) {
-    box.min_x = std::min(box.min_x, p.x);
-    box.min_y = std::min(box.min_y, p.y);
-    box.max_x = std::max(box.max_x, p.x);
-    box.max_y = std::max(box.max_y, p.y);
-  }
-  return {box.min_x - by, box.min_y - by, box.max_x + by, box.max_y + by};
-}
 
 // A cubic through four screen points as a polyline fine enough for the eye;
 // a straight one (its control points on its ends) as its two ends.
@@ -378,21 +349,19 @@ void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const engine::V
   // The hovered point and the anchor are always drawn. Fewer marks cost
   // less to draw than to sort out.
   constexpr std::size_t kCrowded = 2048;
-  const Rect marked = box_of(std::views::transform(marks, &Mark::centre), 4.5f + CoveredCells::kTouch);
+  const Rect marked = points_box(std::views::transform(marks, &Mark::centre), 4.5f + CoveredCells::kTouch);
   CoveredCells covered(
       marks.size() < kCrowded
           ? Rect{}
           : Rect{std::max(marked.min_x, ctx.canvas.min_x), std::max(marked.min_y, ctx.canvas.min_y),
                  std::min(marked.max_x, ctx.canvas.max_x), std::min(marked.max_y, ctx.canvas.max_y)});
-  const auto touched = [](float half) {
-    return CoveredCells::spans(half + CoveredCells::kTouch, drawn_corner(half) + CoveredCells::kTouch, true);
+  // The cells of the two sizes of mark, drawn and hovered.
+  static const auto spans_of = [](float half, bool touched) {
+    const float by = touched ? CoveredCells::kTouch : -CoveredCells::kOpaque;
+    return CoveredCells::spans(half + by, std::max(drawn_corner(half) + by, 0.0f), touched);
   };
-  const auto held = [](float half) {
-    return CoveredCells::spans(half - CoveredCells::kOpaque,
-                               std::max(drawn_corner(half) - CoveredCells::kOpaque, 0.0f), false);
-  };
-  const std::array<CoveredCells::Spans, 2> touched_by{touched(3.5f), touched(4.5f)},
-      held_by{held(3.5f), held(4.5f)};
+  static const std::array<CoveredCells::Spans, 2> touched_by{spans_of(3.5f, true), spans_of(4.5f, true)},
+      held_by{spans_of(3.5f, false), spans_of(4.5f, false)};
   for (auto m = marks.rbegin(); m != marks.rend(); ++m) {
     const std::size_t size = m->half > 4 ? 1 : 0;
     if (!m->kept && covered.covers(m->centre, touched_by[size])) continue;
@@ -410,7 +379,7 @@ void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const engine::V
                                 ctx.to_screen(s[3])};
     if (beyond_one_side(p, seen)) continue;
     const float width = selected_segments[i] ? 3.0f : hovered_segment(i) ? 2.5f : 1.5f;
-    const Rect box = box_of(p, width / 2 + CoveredCells::kTouch);
+    const Rect box = points_box(p, width / 2 + CoveredCells::kTouch);
     if (box.max_x - box.min_x <= kLongest && box.max_y - box.min_y <= kLongest && covered.covers(box))
       continue;
     out.add(PathShape{cubic_points(p), false, 0, {width, kAccent}});
