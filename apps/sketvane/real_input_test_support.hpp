@@ -144,10 +144,15 @@ class RealInputWindowTest : public PanelWindowTest {
   RealInput& hand() { return *hand_; }
 
   // Waits, a frame per question, until `holds()`; false when it never did.
+  // The frame is waited for here, not left to the question: one that reads
+  // only what the test holds (a fake server's files) asks the editor
+  // nothing, and would otherwise be asked again at once, all of its tries
+  // spent before a busy machine had carried the request over.
   template <class Condition>
-  bool wait_until(Condition holds, int frames = kPanelFrames) {
-    for (int i = 0; i < frames; ++i) {
+  bool wait_until(Condition holds, int tries = kPanelFrames) {
+    for (int i = 0; i < tries; ++i) {
       if (holds()) return true;
+      frames(1);
     }
     return holds();
   }
