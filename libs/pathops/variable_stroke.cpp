@@ -263,6 +263,7 @@ void outline_polyline_into(OutlineSink& out, std::span<const Point> samples, Wid
   // for three is taken at once, as the system hands in only the pages a
   // side writes, where growing step by step brought in every step's afresh.
   side.reserve(3 * samples.size() + 64);
+  out.expect_points(2 * side.capacity());
   offset_side(side, segs, +1, closed, style.miter_limit, style.join);
   if (closed) {
     out.ring(side);

@@ -83,6 +83,11 @@ class OutlineSink {
   void ring(std::span<const Point> points) { ring_part(points, true); }
   virtual void ring_part(std::span<const Point> points, bool last) = 0;
   virtual void path(const geom::BezierPath& piece) = 0;
+  // About how many points the rings still to come hold at most, said
+  // before they come: a sink that keeps them takes the room once, rather
+  // than growing through every size on the way and holding each copy in
+  // turn.
+  virtual void expect_points(std::size_t /*points*/) {}
 
  protected:
   ~OutlineSink() = default;

@@ -1,5 +1,6 @@
 #include "render/raster_path.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -147,6 +148,18 @@ void RasterPathWriter::verb(RasterVerb v) {
   out_.verbs.push_back(v);
   extent_.segment |= v == RasterVerb::Line;
   after_close_ = false;
+}
+
+void RasterPathWriter::expect_points(std::size_t points) {
+  // Room the rings leave unwritten is never touched, so it costs the
+  // process no memory. Past the room, a later hint doubles at the least,
+  // as growing does, so that many short rings are not copied each time.
+  auto make_room = [](auto& v, std::size_t more) {
+    const std::size_t want = v.size() + more;
+    if (want > v.capacity()) v.reserve(std::max(want, 2 * v.capacity()));
+  };
+  make_room(out_.points, 2 * points);
+  make_room(out_.verbs, points + 1);
 }
 
 void RasterPathWriter::ring_part(std::span<const geom::Point> points, bool last) {

@@ -66,6 +66,7 @@ class RasterPathWriter final : public pathops::OutlineSink {
  public:
   void ring_part(std::span<const geom::Point> points, bool last) override;
   void path(const geom::BezierPath& piece) override;
+  void expect_points(std::size_t points) override;
   // The path written, as to_raster_path gives it.
   std::optional<RasterPath> take() &&;
 
