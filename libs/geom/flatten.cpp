@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace sketvane::geom {
 namespace {
@@ -42,15 +44,26 @@ BezierPath flattened(const BezierPath& path, double tolerance) {
   return out;
 }
 
-std::size_t flatten_step_count(const BezierPath& path, double tolerance) {
+namespace {
+
+// Hands `done` the steps of each run of elements, a run starting at each
+// move (and one before the first move, if the path begins without one).
+template <class Done>
+void steps_by_subpath(const BezierPath& path, double tolerance, Done done) {
   constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
   std::size_t steps = 0;
-  auto add = [&](std::size_t n) { steps = n > kMax - steps ? kMax : steps + n; };
+  bool any = false;
+  auto add = [&](std::size_t n) {
+    steps = n > kMax - steps ? kMax : steps + n;
+    any = true;
+  };
   Point start{};
   Point cur{};
   for (const PathEl& el : path.elements) {
     switch (el.index()) {
       case 0:
+        if (any) done(steps);
+        steps = 0;
         start = cur = std::get<MoveTo>(el).p;
         add(1);
         break;
@@ -76,6 +89,15 @@ std::size_t flatten_step_count(const BezierPath& path, double tolerance) {
         break;
     }
   }
+  if (any) done(steps);
+}
+
+}  // namespace
+
+std::size_t flatten_step_count(const BezierPath& path, double tolerance) {
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  std::size_t steps = 0;
+  steps_by_subpath(path, tolerance, [&](std::size_t n) { steps = n > kMax - steps ? kMax : steps + n; });
   return steps;
 }
 
@@ -101,6 +123,24 @@ namespace {
 // The polylines of a usable path, flattened within `tolerance`; the caller
 // has bounded the work.
 std::vector<Polyline> polylines_of(const BezierPath& path, double tolerance) {
+  // A long subpath's polyline takes the room for its points once: grown a
+  // point at a time, it went through every size on the way and held each
+  // copy in turn, megabytes for a path of 10^5 curves. The room is what the
+  // steps give at most; short subpaths grow as they go.
+  constexpr std::size_t kRoomAtOnce = 4096;
+  struct LongRun {
+    std::size_t move;  // the how-manieth move starts it
+    std::size_t steps;
+  };
+  std::vector<LongRun> long_runs;
+  // The run before the first move, if any, has no move of its own.
+  std::size_t move = !path.elements.empty() && std::holds_alternative<MoveTo>(path.elements.front()) ? 0 : -1;
+  steps_by_subpath(path, tolerance, [&](std::size_t n) {
+    if (move != static_cast<std::size_t>(-1) && n >= kRoomAtOnce) long_runs.push_back({move, n});
+    ++move;
+  });
+  std::size_t moves = 0;
+  std::size_t next_long = 0;
   std::vector<Polyline> out;
   Polyline current;
   Point cur{0, 0};
@@ -110,6 +150,12 @@ std::vector<Polyline> polylines_of(const BezierPath& path, double tolerance) {
       case 0:
         finish_polyline(current, out);
         start = cur = std::get<MoveTo>(el).p;
+        if (next_long < long_runs.size() && long_runs[next_long].move == moves) {
+          current.points.reserve(long_runs[next_long].steps + 1);
+          current.lengths.reserve(long_runs[next_long].steps + 1);
+          ++next_long;
+        }
+        ++moves;
         current.push_point(cur);
         break;
       case 1:
