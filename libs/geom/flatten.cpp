@@ -133,10 +133,14 @@ std::vector<Polyline> polylines_of(const BezierPath& path, double tolerance) {
     std::size_t steps;
   };
   std::vector<LongRun> long_runs;
-  // The run before the first move, if any, has no move of its own.
-  std::size_t move = !path.elements.empty() && std::holds_alternative<MoveTo>(path.elements.front()) ? 0 : -1;
+  // The run before the first move, if any, has no move of its own: it is
+  // counted as the move before the first, which the next count turns to 0.
+  constexpr std::size_t kBeforeFirstMove = std::numeric_limits<std::size_t>::max();
+  const bool starts_with_move =
+      !path.elements.empty() && std::holds_alternative<MoveTo>(path.elements.front());
+  std::size_t move = starts_with_move ? 0 : kBeforeFirstMove;
   steps_by_subpath(path, tolerance, [&](std::size_t n) {
-    if (move != static_cast<std::size_t>(-1) && n >= kRoomAtOnce) long_runs.push_back({move, n});
+    if (move != kBeforeFirstMove && n >= kRoomAtOnce) long_runs.push_back({move, n});
     ++move;
   });
   std::size_t moves = 0;

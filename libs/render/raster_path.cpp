@@ -151,9 +151,10 @@ void RasterPathWriter::verb(RasterVerb v) {
 }
 
 void RasterPathWriter::expect_points(std::size_t points) {
-  // Room the rings leave unwritten is never touched, so it costs the
-  // process no memory. Past the room, a later hint doubles at the least,
-  // as growing does, so that many short rings are not copied each time.
+  // Room the rings leave unwritten is never touched, and the system hands
+  // in only the pages written. Past the room, a later hint doubles it at
+  // the least, as growing does, so that many short rings are not copied
+  // each time.
   auto make_room = [](auto& v, std::size_t more) {
     const std::size_t want = v.size() + more;
     if (want > v.capacity()) v.reserve(std::max(want, 2 * v.capacity()));
