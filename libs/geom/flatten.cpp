@@ -46,15 +46,20 @@ BezierPath flattened(const BezierPath& path, double tolerance) {
 
 namespace {
 
+// a + b, held at the largest count rather than wrapping round.
+std::size_t add_counts(std::size_t a, std::size_t b) {
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  return b > kMax - a ? kMax : a + b;
+}
+
 // Hands `done` the steps of each run of elements, a run starting at each
 // move (and one before the first move, if the path begins without one).
 template <class Done>
 void steps_by_subpath(const BezierPath& path, double tolerance, Done done) {
-  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
   std::size_t steps = 0;
   bool any = false;
   auto add = [&](std::size_t n) {
-    steps = n > kMax - steps ? kMax : steps + n;
+    steps = add_counts(steps, n);
     any = true;
   };
   Point start{};
@@ -95,9 +100,8 @@ void steps_by_subpath(const BezierPath& path, double tolerance, Done done) {
 }  // namespace
 
 std::size_t flatten_step_count(const BezierPath& path, double tolerance) {
-  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
   std::size_t steps = 0;
-  steps_by_subpath(path, tolerance, [&](std::size_t n) { steps = n > kMax - steps ? kMax : steps + n; });
+  steps_by_subpath(path, tolerance, [&](std::size_t n) { steps = add_counts(steps, n); });
   return steps;
 }
 
