@@ -445,22 +445,19 @@ void guide_snap_lines(const doc::Document& d, NodeId owner, const geom::Transfor
   if (!n) return;
   auto across_y = [&](double v) { return extent ? AxisTarget{v, extent->y0, extent->y1} : AxisTarget{v, -kEndless, kEndless}; };
   auto across_x = [&](double v) { return extent ? AxisTarget{v, extent->x0, extent->x1} : AxisTarget{v, -kEndless, kEndless}; };
+  // A guide snaps only while it stays parallel to its own axis: a vertical
+  // guide x = p while y adds nothing to x', a horizontal one while x adds
+  // nothing to y'. A turned frame's guides (a quarter turn included) give
+  // no lines.
   for (const doc::Guide& g : guides_of(*n)) {
     const double p = g.offset;
-    // A vertical guide x = p; a quarter turn makes it horizontal.
     if (g.vertical) {
-      if (std::abs(m.c) < kParallel) {
-        if (const double x = m.a * p + m.e; std::isfinite(x)) t.x_targets.push_back(across_y(x));
-      } else if (std::abs(m.d) < kParallel) {
-        if (const double y = m.b * p + m.f; std::isfinite(y)) t.y_targets.push_back(across_x(y));
-      }
+      if (std::abs(m.c) >= kParallel) continue;
+      if (const double x = m.a * p + m.e; std::isfinite(x)) t.x_targets.push_back(across_y(x));
       continue;
     }
-    if (std::abs(m.b) < kParallel) {
-      if (const double y = m.d * p + m.f; std::isfinite(y)) t.y_targets.push_back(across_x(y));
-    } else if (std::abs(m.a) < kParallel) {
-      if (const double x = m.c * p + m.e; std::isfinite(x)) t.x_targets.push_back(across_y(x));
-    }
+    if (std::abs(m.b) >= kParallel) continue;
+    if (const double y = m.d * p + m.f; std::isfinite(y)) t.y_targets.push_back(across_x(y));
   }
 }
 

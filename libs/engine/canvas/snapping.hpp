@@ -147,7 +147,8 @@ struct SnapOffsets {
 enum class SnapAxes : std::uint8_t { Vertical = 0, Horizontal = 1, Both = 2 };
 
 // Appends the guides of a page or frame mapped by `m` (owner to snap
-// space) that stay parallel to an axis, reaching across the extent, or
+// space) that stay parallel to their own axis (a turned frame's guides,
+// a quarter turn included, give none), reaching across the extent, or
 // across ±10,000,000 without one.
 void guide_snap_lines(const doc::Document& document, NodeId owner, const geom::Transform& m,
                    const std::optional<geom::Bounds>& extent, SnapTargets& targets);

@@ -167,7 +167,7 @@ TEST(Snapping, GuideTargets) {
   const Case cases[] = {
       {"scaled", frame, {2, 0, 0, 2, 1, 1}, std::nullopt, {{21, -1e7, 1e7}}, {{11, -1e7, 1e7}}},
       {"extent", frame, {}, geom::Bounds{0, 100, 50, 300}, {{10, 100, 300}}, {{5, 0, 50}}},
-      {"a quarter turn swaps them", frame, {0, 1, -1, 0, 0, 0}, std::nullopt, {{-5, -1e7, 1e7}}, {{10, -1e7, 1e7}}},
+      {"a quarter turn gives none", frame, {0, 1, -1, 0, 0, 0}, std::nullopt, {}, {}},
       {"rotated by 30°", frame, geom::rotate_about({}, 0, 0, 30), std::nullopt, {}, {}},
       {"page", t.page, {}, std::nullopt, {{7, -1e7, 1e7}}, {}},
       {"missing owner", 999, {}, std::nullopt, {}, {}},
