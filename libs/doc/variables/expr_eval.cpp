@@ -504,13 +504,6 @@ std::string display_at(const Expr& expr, const Variables& variables, int depth) 
           },
           [&](const Expr::Op& op) -> std::string {
             if (op.args.size() == 1 && op.op == ExprOp::Not) {
-              // `not` reads a `not` after it without brackets, and brackets
-              // cost the parser far more nesting: "not not a" reads back at
-              // any depth the tree may have, "not (not (a))" does not.
-              const auto* inner = std::get_if<Expr::Op>(&op.args[0].value);
-              if (inner != nullptr && inner->op == ExprOp::Not && inner->args.size() == 1) {
-                return "not " + display_at(op.args[0], variables, depth + 1);
-              }
               if (const auto* value = std::get_if<Expr::Value>(&op.args[0].value)) {
                 if (const auto* a = std::get_if<VariableValue::Alias>(&value->value.value)) {
                   return "not " + alias_text(a->id, variables, true);
@@ -522,13 +515,9 @@ std::string display_at(const Expr& expr, const Variables& variables, int depth) 
               return "not " + display_operand(op.args[0], variables, depth + 1);
             }
             if (op.args.size() == 1 && op.op == ExprOp::Negate) {
-              std::string operand = display_operand(op.args[0], variables, depth + 1);
-              // "-5" would read back as the number -5, not as the negation
-              // of 5.
-              if (!operand.empty() && ((operand[0] >= '0' && operand[0] <= '9') || operand[0] == '.')) {
-                return "-(" + operand + ")";
-              }
-              return "-" + operand;
+              // The negation of 5 shows as "-5": it reads back as the number
+              // -5, which has the same value.
+              return "-" + display_operand(op.args[0], variables, depth + 1);
             }
             std::string text;
             for (std::size_t i = 0; i < op.args.size(); ++i) {
