@@ -390,7 +390,7 @@ ReviewSide side_report(const doc::Document& base, const doc::Document& side, std
                      const EntryKey& entry = entry_op.entry;
                      const std::string_view kind = entry_kind_word(entry);
                      if (kind.empty()) return;
-                     out.document.push_back({fmt::format("{} “{}”", capitalised(std::string(kind)), entry_name(sides, entry)),
+                     out.document.push_back({fmt::format("{} “{}”", kind, entry_name(sides, entry)),
                                              entry_change(base, op)});
                    },
                },

@@ -273,7 +273,7 @@ TEST_F(ReviewScene, AStyleMadeOnTheBranchIsListedAsAdded) {
   app->engine.active = 0;
   open();
   ASSERT_TRUE(update());
-  EXPECT_EQ(review().branch.document, (std::vector<ReviewDocumentChange>{{"Style “Brand”", ChangeKind::Added}}));
+  EXPECT_EQ(review().branch.document, (std::vector<ReviewDocumentChange>{{"style “Brand”", ChangeKind::Added}}));
   EXPECT_TRUE(review().main.document.empty());
 }
 
