@@ -10,26 +10,6 @@
 namespace sketvane::doc {
 namespace {
 
-// A character position of a style run: any unsigned integer, named as the
-// platform's size type in messages.
-struct Position {
-  static std::string expecting() { return "usize"; }
-  template <class N>
-  static bool read(const N& n, std::uint64_t& out, base::json::ReadContext& ctx) {
-    namespace j = base::json;
-    if (n.kind() == j::Kind::U64) {
-      out = n.as_u64();
-      return true;
-    }
-    if (n.kind() == j::Kind::I64) return j::fail(ctx, n, j::msg::invalid_value(j::describe_found(n), expecting()));
-    return j::fail_type(ctx, n, expecting());
-  }
-  static std::expected<base::json::Value, base::json::Error> to_value(std::uint64_t v) {
-    return base::json::Value(v);
-  }
-  static void write_text(std::uint64_t v, base::json::TextWriter& w) { w.u64(v); }
-};
-
 // The measures' array form [unit, value]: both elements are needed, auto's
 // value included (as null); read as the object it stands for.
 template <class Variant, class N>
@@ -125,8 +105,7 @@ constexpr auto json_describe(base::json::Tag<TextStyle>) {
 // brings runs in line after reading.
 constexpr auto json_describe(base::json::Tag<StyleRun>) {
   namespace j = base::json;
-  return j::record<StyleRun>("StyleRun", j::field("start", &StyleRun::start).with_codec<Position>(),
-                             j::field("end", &StyleRun::end).with_codec<Position>(),
+  return j::record<StyleRun>("StyleRun", j::field("start", &StyleRun::start), j::field("end", &StyleRun::end),
                              j::field("style", &StyleRun::style));
 }
 
