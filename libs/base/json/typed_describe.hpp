@@ -200,6 +200,15 @@ struct TaggedDesc {
   std::string_view tag_key;
   std::string_view content_key;
   std::tuple<Alts...> alts;
+  // An internally tagged enum's array form: whether a variant without data
+  // takes no notice of elements after its name (else they are refused).
+  bool unit_ignores_rest = false;
+
+  constexpr TaggedDesc ignoring_unit_rest() const {
+    TaggedDesc d = *this;
+    d.unit_ignores_rest = true;
+    return d;
+  }
 };
 
 template <class V, class... Alts>

@@ -192,8 +192,8 @@ struct TaggedForm {
         if (!Codec<M>::read(rest, a.*(alt.member), ctx)) return false;
       } else if constexpr (AltD::shape == AltShape::Fields) {
         if (!Codec<A>::read_array(rest, a, ctx)) return false;
-      } else {
-        if (!rest.as_array().empty()) return fail_surplus(ctx, rest, 0);
+      } else if (!desc.unit_ignores_rest && !rest.as_array().empty()) {
+        return fail_surplus(ctx, rest, 0);
       }
       out.template emplace<A>(std::move(a));
       return true;

@@ -112,7 +112,6 @@ TEST(InteractionJson, RefusedInteractions) {
       {R"({"actions":[],"trigger":"onClick"})", "invalid type: string \"onClick\", expected internally tagged enum Trigger"},
       {R"({"actions":[],"easing":"customSpring"})", "invalid type: unit variant, expected struct variant"},
       {R"({"actions":[],"easing":{"customSpring":{"mass":1,"stiffness":100}}})", "missing field `damping`"},
-      {R"({"actions":[["back",5]]})", "invalid length 1, expected 0 elements in sequence"},
       {R"({"actions":[{"type":"navigate"}]})", "missing field `dest`"},
       {"[]", "invalid length 1, expected struct Interaction with 6 elements"},
       {"7", "invalid type: integer `7`, expected struct Interaction"},
@@ -242,6 +241,10 @@ TEST(ActionJson, WrittenForms) {
 TEST(ActionJson, ReadDefaultsAndAliases) {
   EXPECT_EQ(read_all<Action>(R"({"type":"back","dest":5})"), Action{Action::Back{}});
   EXPECT_EQ(read_all<Action>(R"(["back"])"), Action{Action::Back{}});
+  // The variants without data take no notice of what follows their name.
+  EXPECT_EQ(read_all<Action>(R"(["back",5])"), Action{Action::Back{}});
+  EXPECT_EQ(read_all<Action>(R"(["closeOverlay",null,{"x":1}])"), Action{Action::CloseOverlay{}});
+  EXPECT_EQ(read_all<Interaction>(R"({"actions":[["back",5]]})").actions, std::vector<Action>{Action{Action::Back{}}});
   EXPECT_EQ(read_all<Action>(R"({"dest":7,"type":"navigate"})"), navigate(7));
   EXPECT_EQ(read_all<Action>(R"(["navigate",7])"), navigate(7));
   EXPECT_EQ(read_all<Action>(R"({"type":"navigate","dest":3,"preserveScroll":true,"url":"x"})"), navigate(3, true));
@@ -264,8 +267,6 @@ TEST(ActionJson, ReadDefaultsAndAliases) {
 
 TEST(ActionJson, RefusedActions) {
   const std::vector<std::pair<std::string_view, std::string>> cases = {
-      {R"(["back",5])", "invalid length 1, expected 0 elements in sequence"},
-      {R"(["closeOverlay",null])", "invalid length 1, expected 0 elements in sequence"},
       {R"({"dest":5})", "missing field `type`"},
       {"[]", "missing field `type`"},
       {R"("back")", "invalid type: string \"back\", expected internally tagged enum Action"},
@@ -359,9 +360,11 @@ TEST(ActionJson, IndexTagsOnlyInsideConditionalBlocks) {
        "invalid value: integer `11`, expected variant index 0 <= i < 11"},
       {R"({"type":"conditional","blocks":[{"actions":[{"type":true}]}]})",
        "invalid type: boolean `true`, expected variant identifier"},
-      {R"({"type":"conditional","blocks":[{"actions":[[1,5]]}]})", "invalid length 1, expected 0 elements in sequence"},
   };
   for (const auto& [input, error] : cases) EXPECT_EQ(agreed_error<Action>(input), error) << input;
+  // The back action by its index, what follows it passed over.
+  EXPECT_EQ(read_all<Action>(R"({"type":"conditional","blocks":[{"actions":[[1,5]]}]})"),
+            (Action{Action::Conditional{{ConditionalBlock{std::nullopt, {{Action::Back{}}}}}}}));
 }
 
 // ---- deep nesting

@@ -195,7 +195,9 @@ constexpr auto json_describe(base::json::Tag<decltype(Action::value)>) {
       j::fields<A::SwapOverlay>("swapOverlay"), j::unit<A::CloseOverlay>("closeOverlay"),
       j::fields<A::OpenUrl>("openUrl"), j::fields<A::ChangeTo>("changeTo"),
       j::fields<A::SetVariable>("setVariable"), j::fields<A::SetVariableMode>("setVariableMode"),
-      j::fields<A::Conditional>("conditional"));
+      j::fields<A::Conditional>("conditional"))
+      // ["back", ...] is the back action whatever follows its name.
+      .ignoring_unit_rest();
 }
 
 constexpr auto json_describe(base::json::Tag<ConditionalBlock>) {
