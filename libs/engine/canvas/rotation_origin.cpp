@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
+#include "engine/canvas/transform_box.hpp"
 #include "geom/transform.hpp"
 
 namespace sketvane::engine {
@@ -13,21 +14,6 @@ bool belongs(const RotationOrigin& record, const std::vector<NodeId>& selection)
 }
 
 bool finite(geom::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-// The centre of the selection's box: the middle of a single layer's turned
-// box, or of the page-space bounds of several layers.
-std::optional<geom::Point> selection_centre(const doc::Document& document, const std::vector<NodeId>& ids) {
-  if (ids.size() == 1) {
-    const doc::Node* node = document.node(ids.front());
-    if (node == nullptr) return std::nullopt;
-    geom::Point c = doc::world_transform(document, node->id).apply({node->width / 2, node->height / 2});
-    return finite(c) ? std::optional(c) : std::nullopt;
-  }
-  auto bounds = doc::nodes_bounds(document, ids);
-  if (!bounds) return std::nullopt;
-  geom::Point c{(bounds->x0 + bounds->x1) / 2, (bounds->y0 + bounds->y1) / 2};
-  return finite(c) ? std::optional(c) : std::nullopt;
-}
 
 }  // namespace
 
@@ -74,7 +60,10 @@ std::optional<geom::Point> rotation_origin(const OpenDoc& tab) {
 std::optional<geom::Point> rotation_origin_point(const OpenDoc& tab) {
   if (auto custom = rotation_origin(tab)) return custom;
   if (tab.selection.empty()) return std::nullopt;
-  return selection_centre(*tab.document, tab.selection);
+  // The centre of the selection's turned box, the last of its nine points.
+  const auto points = selection_box_points(*tab.document, tab.selection);
+  if (!points || !finite((*points)[8])) return std::nullopt;
+  return (*points)[8];
 }
 
 std::optional<geom::Point> rotation_origin_marker(const OpenDoc& tab) {
