@@ -188,6 +188,22 @@ bool path_hit(const Node& node, const geom::BezierPath& path, Point local, doubl
   return path_hit_within(node, path, geom::path_bounding_box(path), local, tol, inside);
 }
 
+bool outlined_node_hit(const Document& doc, const Node& node, Point point, double tol, const BooleanOutline& outline) {
+  // Only where node_hit tests an outline, and for a text layer, which it
+  // tests on its box: a text is then hit on its glyphs.
+  const NodeType type = node.type();
+  const bool outlined = type == NodeType::Text ||
+                        !(hit_through_children_only(type) || hit_by_box(type) || type == NodeType::Line);
+  std::optional<geom::BezierPath> path;
+  if (outline && outlined) path = outline(node);
+  if (!path) return node_hit(doc, node, point, tol, false);
+  const std::optional<Point> local = to_local(doc, node.id, point);
+  if (!local) return false;
+  const auto* vec = node.as<NodeKind::Vector>();
+  const bool fillable = !(vec && vec->network.regions.empty());
+  return path_hit(node, *path, *local, tol, fillable && geom::winding_number(*path, *local) != 0);
+}
+
 bool point_in_subtree(const Document& doc, const Node& node, Point point, std::size_t depth) {
   if (depth >= kMaxHitDepth) return false;
   if (node_hit(doc, node, point, 0, false)) return true;
@@ -358,7 +374,7 @@ void collect_at_point(const Document& doc, NodeId id, Point point, double tol, s
   }
   if (out.size() > start) {
     out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), {id, depth});
-  } else if (node_hit(doc, *n, point, tol, false)) {
+  } else if (outlined_node_hit(doc, *n, point, tol, outline)) {
     out.emplace_back(id, depth);
   }
 }

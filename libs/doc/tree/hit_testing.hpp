@@ -29,9 +29,11 @@ enum class HitMode : std::uint8_t {
   Normal = 2,
 };
 
-// Gives the outline of a boolean group's result in the group's local
-// coordinates, when the caller can compute it. An empty function tests
-// boolean groups like groups.
+// Gives a layer's outline in its local coordinates when the caller can
+// compute it: a boolean group's result, and for the layers that
+// nodes_at_point lists, their own outline (a text's glyphs, a shape's
+// path). No answer tests the layer as if there were no function; an empty
+// function tests boolean groups like groups.
 using BooleanOutline = std::function<std::optional<geom::BezierPath>(const Node&)>;
 
 // Hit tests go no deeper than this; the deep marquee stops at 256 levels.
@@ -79,6 +81,11 @@ bool node_hit(const Document& doc, const Node& node, geom::Point point, double t
               KeptOutlines* kept = nullptr);
 // Whether the outline (or, with `inside`, the fill) is hit at a local point.
 bool path_hit(const Node& node, const geom::BezierPath& path, geom::Point local, double tolerance, bool inside);
+// node_hit (fills counting) with the outline that `outline` gives for the
+// layer in place of the one node_hit tests, and of a text layer's box; a
+// layer it gives none for, or tested on its box or as a line, is node_hit's.
+bool outlined_node_hit(const Document& doc, const Node& node, geom::Point point, double tolerance,
+                       const BooleanOutline& outline);
 // Whether the point lies in the node or a visible, non-mask descendant.
 bool point_in_subtree(const Document& doc, const Node& node, geom::Point point, std::size_t depth);
 // Whether the point lies within the tolerance of the node's box border.
@@ -110,7 +117,8 @@ HitReach hit_reach(const Node& node);
 std::optional<NodeId> hit_pick(const Document& doc, NodeId root, geom::Point point, double tolerance,
                                const BooleanOutline& outline = {}, KeptOutlines* kept = nullptr);
 // Every node under the point with its depth below the root, each container
-// before its hit descendants, siblings from the topmost down.
+// before its hit descendants, siblings from the topmost down. A layer with
+// no hit descendant is listed when outlined_node_hit holds.
 std::vector<std::pair<NodeId, std::size_t>> nodes_at_point(const Document& doc, NodeId root, geom::Point point,
                                                            double tolerance, const BooleanOutline& outline = {});
 void collect_at_point(const Document& doc, NodeId id, geom::Point point, double tolerance, std::size_t depth,

@@ -20,6 +20,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/layer_outlines.hpp"
 #include "engine/core/sibling_selection.hpp"
 #include "engine/support/result_rows.hpp"
 
@@ -149,7 +150,8 @@ CommandResult select_layers_at(Engine& engine, const Value& args) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const double tolerance = 2.0 / std::max(tab->view.zoom, 0.000001);
-  const auto hits = doc::nodes_at_point(*tab->document, tab->page.value_or(0), {a->x, a->y}, tolerance);
+  const auto hits =
+      doc::nodes_at_point(*tab->document, tab->page.value_or(0), {a->x, a->y}, tolerance, hit_outline_hook(*tab));
   std::vector<std::pair<NodeId, std::uint64_t>> rows;
   rows.reserve(hits.size());
   for (const auto& [id, depth] : hits) rows.emplace_back(id, static_cast<std::uint64_t>(depth));

@@ -7,6 +7,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/tree/hit_testing.hpp"
+#include "engine/core/engine.hpp"
 #include "geom/segment.hpp"
 #include "geom/transform.hpp"
 #include "render/geometry.hpp"
@@ -61,6 +62,12 @@ std::optional<geom::BezierPath> layer_outline_unless(std::span<const NodeId> exc
   const doc::Node* n = document.node(candidate);
   if (n == nullptr) return std::nullopt;
   return layer_outline_path(document, *n);
+}
+
+doc::BooleanOutline hit_outline_hook(const OpenDoc& tab) {
+  return [document = tab.document, selection = tab.selection](const doc::Node& layer) {
+    return layer_outline_unless(selection, *document, layer.id);
+  };
 }
 
 std::optional<NodeId> pick_unless(std::span<const NodeId> excluded, const doc::Document& document, NodeId page,

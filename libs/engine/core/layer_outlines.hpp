@@ -9,11 +9,14 @@
 #include <span>
 
 #include "doc/tree/document.hpp"
+#include "doc/tree/hit_testing.hpp"
 #include "engine/core/core_types.hpp"
 #include "geom/bezier_path.hpp"
 #include "geom/point.hpp"
 
 namespace sketvane::engine {
+
+struct OpenDoc;
 
 // The layer's outline in its own coordinates (a vector's network, a text's
 // glyphs, a boolean group's result, a shape's or a box's outline), unless
@@ -23,6 +26,12 @@ namespace sketvane::engine {
 // being dragged ask this of each layer under the point.
 std::optional<geom::BezierPath> layer_outline_unless(std::span<const NodeId> excluded,
                                                      const doc::Document& document, NodeId candidate);
+// The outline hook a listing of the layers under a point hands to
+// doc::nodes_at_point, over the tab's document and selection as they are
+// now: each layer's outline (layer_outline_unless), none for a selected
+// layer or one inside it, which is then tested as without the hook (a
+// selected text on its whole box).
+doc::BooleanOutline hit_outline_hook(const OpenDoc& tab);
 // The deepest of the top-most layers under the page point whose outline
 // holds it, found as a click finds it (hidden and locked layers, clipped
 // content and what a mask hides are passed over), looking through the
