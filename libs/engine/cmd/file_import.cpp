@@ -23,6 +23,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/library/library_rules.hpp"
+#include "engine/support/collectors.hpp"
 #include "svg/import/svg_import.hpp"
 
 namespace sketvane::engine::file_cmd {
@@ -50,6 +51,30 @@ void append_missing_imports(std::vector<doc::ImportedRecord>& into,
                             const std::vector<doc::ImportedRecord>& from, const Locals& locals) {
   for (const doc::ImportedRecord& record : from)
     if (missing_import(record, locals, into)) into.push_back(record);
+}
+
+// Carries the imported file's record of library use into the document:
+// the library components on its hidden store page with their records (a
+// store page it lists came in as an ordinary page, with its components),
+// then the records of its library styles, collections and variables whose
+// copies came along, and the libraries it links. Answers the layers of the
+// library components brought along, their ids there to their ids here.
+std::expected<LayerIdMap, CommandError> merge_library_use(doc::Document& document, const doc::Document& other,
+                                                          const LayerIdMap& id_map) {
+  const doc::Libraries& from = *other.libraries;
+  if (from.is_empty()) return LayerIdMap{};
+  LayerIdMap brought;
+  if (hidden_library_page(other)) {
+    auto copied = copy_foreign_layers(document, other, id_map, nullptr);
+    if (!copied) return std::unexpected(std::move(copied.error()));
+    brought = std::move(*copied);
+  }
+  doc::Libraries& into = document.libraries.make_mut();
+  append_missing_imports(into.styles, from.styles, document.styles.get());
+  append_missing_imports(into.collections, from.collections, document.variables.collections.get());
+  append_missing_imports(into.variables, from.variables, document.variables.variables.items());
+  append_missing(into.enabled, from.enabled, [](const doc::LibraryLink& l) -> std::string_view { return l.id; });
+  return brought;
 }
 
 // The prototype flows of an imported page, kept only when their start
@@ -397,7 +422,7 @@ std::expected<std::vector<NodeId>, CommandError> append_document(doc::Document& 
     new_pages.push_back(*added);
   }
 
-  auto brought = copy_foreign_layers(document, other, id_map, nullptr);
+  auto brought = merge_library_use(document, other, id_map);
   if (!brought) return std::unexpected(brought.error());
   std::map<NodeId, NodeId> all = id_map;
   all.insert(brought->begin(), brought->end());
@@ -408,16 +433,6 @@ std::expected<std::vector<NodeId>, CommandError> append_document(doc::Document& 
     if (it == all.end()) continue;
     doc::Node* n = *document.node_mut(new_id);
     n->cold_mut().source = it->second;
-  }
-
-  if (!other.libraries->is_empty()) {
-    doc::Libraries& into = document.libraries.make_mut();
-    const doc::Libraries& from = *other.libraries;
-    append_missing(into.enabled, from.enabled,
-                   [](const doc::LibraryLink& l) -> std::string_view { return l.id; });
-    append_missing_imports(into.styles, from.styles, document.styles.get());
-    append_missing_imports(into.collections, from.collections, document.variables.collections.get());
-    append_missing_imports(into.variables, from.variables, document.variables.variables.items());
   }
   return new_pages;
 }
