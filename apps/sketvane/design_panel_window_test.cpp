@@ -629,7 +629,7 @@ TEST_F(DesignPanelWindowTest, GuidesDraggedFromTheRuler) {
   ASSERT_NO_FATAL_FAILURE(show_page_at_zoom_1());
   auto screen = [&](double px, double py) { return to_screen(px, py); };
   const double top = canvas_top_;
-  auto guides = [&] { return json::to_string(prop(frame, "guides")); };
+  auto guides = [&] { return json::to_string(saved_guides(*editor_, scratch_.path, std::stoull(frame))); };
   auto wait_guides = [&](const std::string& want) {
     for (int i = 0; i < kFrames && guides() != want; ++i) {
     }
@@ -686,7 +686,8 @@ TEST_F(DesignPanelWindowTest, AltShowsTheDistancesOfADraggedGuide) {
   release_at(inside, true);
   input(R"({"hold":{}})");
   wait_distances("[]");
-  EXPECT_EQ(json::to_string(prop(frame, "guides")), R"([{"offset":200.0,"vertical":true}])");
+  EXPECT_EQ(json::to_string(saved_guides(*editor_, scratch_.path, std::stoull(frame))),
+            R"([{"offset":200.0,"vertical":true}])");
 }
 
 // Select-all on a page of 2^15 rectangles: the Design tab sums up so long a

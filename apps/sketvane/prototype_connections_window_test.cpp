@@ -8,13 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "format/container.hpp"
 #include "sketvane/real_input_test_support.hpp"
 
 namespace sketvane::app {
@@ -40,15 +37,9 @@ class PrototypeConnectionsWindowTest : public RealInputWindowTest {
   bool editor_open() { return find("button", "Close").has_value(); }
 
   std::optional<doc::Overflow> saved_overflow(const std::string& id) {
-    const std::filesystem::path file = scratch_.path / "connections.sketvane";
-    exec("file.save", R"({"path":")" + file.string() + R"("})");
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto opened = format::read_document_file(bytes);
-    if (!opened) return std::nullopt;
-    const doc::Node* node = opened->document.node(std::stoull(id));
-    if (!node) return std::nullopt;
-    return node->rare().overflow;
+    const std::optional<doc::Node> layer = saved_layer(*editor_, scratch_.path, std::stoull(id));
+    if (!layer) return std::nullopt;
+    return layer->rare().overflow;
   }
 
   std::string a_, b_, r_;
@@ -105,9 +96,8 @@ TEST_F(PrototypeConnectionsWindowTest, DragOpenRemoveMixedAndOverflow) {
   rest_hand();
   hand().click(wait_steady("comboBox", "Overflow").centre());
   hand().click(wait_steady("menuItem", "Vertical").centre());
-  ASSERT_TRUE(wait_until([&] { return json::to_string(prop(a_, "overflow")) == R"("vertical")"; }));
-  // And it is kept in the saved file.
-  EXPECT_EQ(saved_overflow(a_), doc::Overflow::Vertical);
+  // Read back from the saved file.
+  ASSERT_TRUE(wait_until([&] { return saved_overflow(a_) == doc::Overflow::Vertical; }));
 }
 
 

@@ -742,7 +742,7 @@ TEST_F(RealInputDragTest, AGuideDroppedOverAShapeOnAFrameGoesToTheFrame) {
   const std::size_t steps = undo_steps();
 
   hand().drag({ruler_x, over_note[1]}, over_note);
-  const auto guides = [&](const std::string& id) { return prop(id, "guides"); };
+  const auto guides = [&](const std::string& id) { return saved_guides(*editor_, scratch_.path, std::stoull(id)); };
   ASSERT_TRUE(wait_until([&] { return guides(frame).is_array() && guides(frame).as_array().size() == 1; }))
       << json::to_string(guides(frame));
   const json::Value made = guides(frame).as_array()[0];

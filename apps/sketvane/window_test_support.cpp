@@ -9,9 +9,12 @@
 #include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "base/pipe_child_test_support.hpp"
+#include "doc/layout/guide_json.hpp"
+#include "format/container.hpp"
 
 extern char** environ;
 
@@ -384,6 +387,32 @@ int white_near(const Image& picture, std::array<float, 2> at, int reach) {
     }
   }
   return count;
+}
+
+std::optional<doc::Node> saved_layer(EditorProcess& editor, const fs::path& folder, std::uint64_t id) {
+  const fs::path file = folder / "readback.sketvane";
+  const json::Value params(json::Object{{"command", json::Value("file.save")},
+                                        {"params", json::Value(json::Object{{"path", json::Value(file.string())}})}});
+  (void)editor.result("engine.execute", json::to_string(params));
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto opened = format::read_document_file(bytes);
+  if (!opened) return std::nullopt;
+  const doc::Node* node = opened->document.node(id);
+  if (node == nullptr) return std::nullopt;
+  return *node;
+}
+
+json::Value saved_guides(EditorProcess& editor, const fs::path& folder, std::uint64_t id) {
+  const std::optional<doc::Node> layer = saved_layer(editor, folder, id);
+  if (!layer) return {};
+  const auto* page = layer->as<doc::NodeKind::Page>();
+  json::Array out;
+  for (const doc::Guide& guide : page ? page->guides : layer->rare().guides) {
+    auto v = json::to_value(guide);
+    out.push_back(v ? std::move(*v) : json::Value());
+  }
+  return json::Value(std::move(out));
 }
 
 void expect_window_scene(EditorProcess& editor, const fs::path& scratch, const std::string& name, int rows,

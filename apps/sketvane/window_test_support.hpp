@@ -42,6 +42,7 @@
 #include "base/json/writer.hpp"
 #include "base/pipe_child_test_support.hpp"
 #include "base/test_paths.hpp"
+#include "doc/tree/node.hpp"
 #include "platform/control_client.hpp"
 #include "platform/control_token.hpp"
 #include "platform/platform_test_support.hpp"
@@ -256,6 +257,15 @@ inline constexpr int kSettledFrames = 20;
 // repeats becomes the new reference instead.
 void expect_window_scene(EditorProcess& editor, const fs::path& scratch, const std::string& name, int rows,
                          std::size_t files, std::uint64_t window = 0);
+
+// A layer's record as the document file holds it, for what node.get does
+// not report (guides, overflow): the active document is saved as
+// "readback.sketvane" in `folder`, which becomes the tab's file, and read
+// back. None when the file does not read or lacks the layer.
+std::optional<doc::Node> saved_layer(EditorProcess& editor, const fs::path& folder, std::uint64_t id);
+// The ruler guides of a saved page or layer as their JSON list; null
+// without the layer.
+json::Value saved_guides(EditorProcess& editor, const fs::path& folder, std::uint64_t id);
 
 // A test with the editor started on a display of its own, with a scratch
 // home, no files and no preferences.

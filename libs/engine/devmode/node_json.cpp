@@ -10,7 +10,6 @@
 #include "base/json/typed_codec.hpp"
 #include "base/json/value_helpers.hpp"
 #include "doc/layout/grid_json.hpp"
-#include "doc/layout/guide_json.hpp"
 #include "doc/layout/layout_json.hpp"
 #include "doc/paint/blend_json.hpp"
 #include "doc/paint/effect_json.hpp"
@@ -19,7 +18,6 @@
 #include "doc/prototype/prototype_json.hpp"
 #include "doc/text/text_json.hpp"
 #include "doc/tree/geometry.hpp"
-#include "doc/tree/scroll_json.hpp"
 #include "doc/values/export_json.hpp"
 #include "doc/values/unit_enums_json.hpp"
 #include "doc/values/value_text.hpp"
@@ -102,7 +100,6 @@ class Writer {
     if (const auto* page = node_.as<doc::NodeKind::Page>()) {
       add("background", Value(page->background.to_hex()));
       if (!page->flows.empty()) add("flows", written_list(page->flows));
-      if (!page->guides.empty()) add("guides", written_list(page->guides));
       return;
     }
     geometry();
@@ -200,11 +197,6 @@ class Writer {
     if (p != nullptr && doc::is_frame_like(p->type()) && (!p->layout || cl.absolute))
       add("constraints", written(node_.constraints));
     if (doc::is_frame_like(node_.type())) add("clip", Value(node_.clip));
-    // How the layer scrolls in a prototype, when it is not the default.
-    const doc::NodeRare& rare = node_.rare();
-    if (doc::is_frame_like(node_.type()) && rare.overflow != doc::Overflow::None)
-      add("overflow", written(rare.overflow));
-    if (rare.scroll_position != doc::ScrollPosition::Scrolls) add("scrollPosition", written(rare.scroll_position));
   }
 
   void grid_cell(const Node& p, const doc::ChildLayout& cl) {
@@ -239,7 +231,6 @@ class Writer {
   void lists() {
     const doc::NodeRare& rare = node_.rare();
     if (!rare.grids.empty()) add("grids", camel_case_keys(written_list(rare.grids)));
-    if (!rare.guides.empty()) add("guides", written_list(rare.guides));
     if (!rare.exports.empty()) add("exports", written_list(rare.exports));
     if (!rare.annotations.empty()) {
       Array out;

@@ -40,31 +40,20 @@ TEST(NodeJson, MissingLayerIsNullAndPagesCarryOnlyTheirKeys) {
             R"({"background":"#F5F5F5","childCount":1,"id":11,"name":"Page 2","type":"PAGE"})");
 }
 
-// Ruler guides of a page and of a frame are listed; none, no key.
-TEST(NodeJson, GuidesOfPagesAndFrames) {
+// Ruler guides, a frame's overflow and a layer's scroll position are not
+// among the keys written, whatever they hold: a page with guides still
+// writes only its own few keys.
+TEST(NodeJson, GuidesOverflowAndScrollPositionAreNotWritten) {
   doc::Document d = testing::structure_document();
-  EXPECT_EQ(key_of(d, 11, "guides"), "absent");
-  EXPECT_EQ(key_of(d, 2, "guides"), "absent");
   mut(d, 11).as<doc::NodeKind::Page>()->guides = {doc::Guide{.vertical = true, .offset = 12.5}};
   mut(d, 2).rare_mut().guides = {doc::Guide{.vertical = false, .offset = 40}};
-  EXPECT_EQ(key_of(d, 11, "guides"), R"([{"offset":12.5,"vertical":true}])");
-  EXPECT_EQ(key_of(d, 2, "guides"), R"([{"offset":40.0,"vertical":false}])");
-}
-
-// A frame's overflow and a layer's scroll position show once they differ
-// from the defaults; a rectangle has no overflow of its own to show.
-TEST(NodeJson, OverflowAndScrollPositionWhenSet) {
-  doc::Document d = testing::structure_document();
-  for (const char* key : {"overflow", "scrollPosition"}) {
-    EXPECT_EQ(key_of(d, 2, key), "absent") << key;
-    EXPECT_EQ(key_of(d, 3, key), "absent") << key;
-  }
   mut(d, 2).rare_mut().overflow = doc::Overflow::Vertical;
-  mut(d, 3).rare_mut().overflow = doc::Overflow::Both;
   mut(d, 3).rare_mut().scroll_position = doc::ScrollPosition::Sticky;
-  EXPECT_EQ(key_of(d, 2, "overflow"), R"("vertical")");
-  EXPECT_EQ(key_of(d, 3, "overflow"), "absent");
-  EXPECT_EQ(key_of(d, 3, "scrollPosition"), R"("sticky")");
+  EXPECT_EQ(text_of(d, 11),
+            R"({"background":"#F5F5F5","childCount":1,"id":11,"name":"Page 2","type":"PAGE"})");
+  for (const NodeId id : {NodeId{2}, NodeId{3}}) {
+    for (const char* key : {"guides", "overflow", "scrollPosition"}) EXPECT_EQ(key_of(d, id, key), "absent") << id << key;
+  }
 }
 
 TEST(NodeJson, ChildrenToTheRequestedDepth) {
