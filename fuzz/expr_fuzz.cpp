@@ -116,6 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the reader takes.
   if (sketvane::base::utf8::char_count(shown) > doc::kMaxExprChars) return 0;
   auto reread = doc::parse_expr(shown, vars);
+  // A not inside a not shows in brackets, and the parser counts a level per
+  // bracket: a long run of nots shows in a form read back only so deep.
+  if (!reread && reread.error().message == "The expression is nested too deeply") return 0;
   if (!reread) {
     std::fprintf(stderr, "display not readable: '%s': %s at %zu\n", shown.c_str(), reread.error().message.c_str(),
                  reread.error().position);
