@@ -287,7 +287,11 @@ constexpr std::string_view kKeptKeys[] = {"fills",     "strokes", "effects", "st
 // a text's nested list levels, its list spacing, hanging punctuation,
 // leading trim and features, its path, and its decoration looks and font
 // variations, and the parts of a linked text without a link (split_text);
-// component properties and references (split_component_props).
+// component properties and references (split_component_props). Of these,
+// the caps of single points, variant definitions (a file's variants are
+// known by their names), swap definitions whose default is not written
+// and references to properties no component declares are left out
+// without a note, so they have no row in the loss table.
 constexpr std::string_view kLossKeys[] = {"export_options", "off_frame_layout", "grid_tracks",   "spaced_around",
                                           "point_caps",     "point_joins",      "cell_align",    "outside_grid",
                                           "bound_unheld",   "bound_missing",    "bound_type",    "bound_property",
@@ -1413,7 +1417,6 @@ const std::vector<Loss>& losses() {
       {"off_frame_layout", kFigOffFrameLayoutNote, [](const std::string& t) { return t != "-"; }},
       {"cell_align", kFigCellAlignNote, [](const std::string& t) { return t != "-"; }},
       {"outside_grid", kFigOutsideGridNote, [](const std::string& t) { return t != "-"; }},
-      {"point_caps", kFigPointCapsNote, [](const std::string& t) { return t != "-"; }},
       {"point_joins", "points with their own stroke join use the layer's", [](const std::string& t) { return t != "-"; }},
       {"spaced_around", kFigSpacedAroundNote, [](const std::string& t) { return t != "-"; }},
       {"grid_tracks", kFigGridTrackNote,
@@ -1448,11 +1451,8 @@ const std::vector<Loss>& losses() {
       {"text_looks", kFigDecorationLookNote, [](const std::string& t) { return t != "-"; }},
       {"unlinked_runs", kFigUnlinkedPartNote, [](const std::string& t) { return t != "-"; }},
       {"slot_props", kFigSlotNote, [](const std::string& t) { return t != "-"; }},
-      {"variant_props", kFigVariantPropNote, [](const std::string& t) { return t != "-"; }},
       {"swap_preferred", kFigPreferredSwapNote, [](const std::string& t) { return t != "-"; }},
-      {"swap_default", kFigMissingSwapDefaultNote, [](const std::string& t) { return t != "-"; }},
       {"prop_refs_unheld", kFigSlotLayerNote, [](const std::string& t) { return t != "-"; }},
-      {"prop_refs_dangling", kFigDanglingPropRefNote, [](const std::string& t) { return t != "-"; }},
       {"scroll_offsets", kFigScrollOffsetNote, [](const std::string& t) { return t != "-"; }},
       {"unplaced_animations", kFigUnplacedAnimationNote, [](const std::string& t) { return t != "-"; }},
       // Networks reach as far as 1e7 from their layer's origin.

@@ -453,7 +453,7 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigTooManyLayersNote, kFigOverlaySettingsNote, kFigBlobsTooLargeNote, kFigMissingVariableNote,
       kFigUnboundFieldNote, kFigMissingComponentNote, kFigMixedBooleanNote, kFigSlotNote, kFigOneSidedWidthNote,
       kFigBrushNote, kFigReversedTriangleNote, kFigMixedCapsNote, kFigStyleLinkNote, kFigPartTextStyleNote,
-      kFigGuidesNote, kFigDevModeNote, kFigPluginDataNote, kFigLargeNetworkNote, kFigPointCapsNote, kFigMixedWindingNote,
+      kFigGuidesNote, kFigDevModeNote, kFigPluginDataNote, kFigLargeNetworkNote, kFigMixedWindingNote,
       kFigPatternNote, kFigGradientLineNote, kFigMissingImageNote, kFigLargeImageNote, kFigImageFiltersNote,
       kFigDepthNote, kFigPrototypeDeviceNote, kFigCommentsNote, kFigLongTextNote, kFigNestedListNote,
       kFigDecorationLookNote, kFigTextPathNote, kFigListSpacingNote, kFigGlassNote, kFigMissingModeNote,
@@ -461,8 +461,7 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigOffFrameLayoutNote, kFigChildLayoutNote, kFigMissingDestinationNote, kFigSpringNote, kFigKeyCodeNote, kFigScrollOffsetNote,
       kFigVariableActionNote, kFigWebpNote, kFigExportOptionsNote, kFigPreferredSwapNote, kFigSlotLayerNote, kFigExtendedCollectionNote,
       kFigOrphanVariableNote, kFigUnnamedVariablesNote, kFigMissingAliasNote, kFigUnknownScopeNote, kFigPublishingNote, kFigUntracedLayerNote,
-      kFigOneSidedOutlineNote, kFigUnlinkedPartNote, kFigVariantPropNote, kFigMissingSwapDefaultNote,
-      kFigDanglingPropRefNote, kFigUnplacedAnimationNote, kFigFlowDescriptionNote, kFigFlowStartNote,
+      kFigOneSidedOutlineNote, kFigUnlinkedPartNote, kFigUnplacedAnimationNote, kFigFlowDescriptionNote, kFigFlowStartNote,
       kFigFixedTextNote, kFigUndefinedPropValueNote, kFigLibraryPageNote, kFigSizeLikeMainNote,
       kFigPropertyOverrideNote,
   };

@@ -17,11 +17,9 @@ std::optional<std::string_view> fig_prop_type_name(const doc::PropDef& def) {
 std::optional<FigValue> fig_component_prop_def(FigExportState& state, std::string_view name,
                                                const doc::PropDef& def) {
   const std::optional<std::string_view> type = fig_prop_type_name(def);
-  if (!type) {
-    // Slot properties are noted by the layer writer.
-    if (std::holds_alternative<doc::VariantProp>(def)) note_loss(state, kFigVariantPropNote);
-    return std::nullopt;
-  }
+  // A file's variants are known by their names, and slot properties are
+  // noted by the layer writer.
+  if (!type) return std::nullopt;
   const auto id = state.prop_def_ids.find({std::string(name), std::string(*type)});
   if (id == state.prop_def_ids.end()) return std::nullopt;
   FigValue initial = FigValue::object();
@@ -34,11 +32,11 @@ std::optional<FigValue> fig_component_prop_def(FigExportState& state, std::strin
   } else {
     const auto& swap = std::get<doc::InstanceSwapProp>(def);
     if (!swap.preferred.empty()) note_loss(state, kFigPreferredSwapNote);
+    // A default that is no written layer leaves the definition out; its
+    // references still point at its id, which another component's
+    // definition of the same property may carry.
     const auto local = state.layer_ids.find(swap.default_value);
-    if (local == state.layer_ids.end()) {
-      note_loss(state, kFigMissingSwapDefaultNote);
-      return std::nullopt;
-    }
+    if (local == state.layer_ids.end()) return std::nullopt;
     initial.add("guidValue", fig_guid({1, local->second}));
   }
   FigValue out = FigValue::object();
@@ -66,11 +64,10 @@ std::optional<FigValue> fig_prop_ref_entry(FigExportState& state, std::string_vi
     note_loss(state, kFigSlotLayerNote);
     return std::nullopt;
   }
+  // A property that no component of the file declares with this type has
+  // nothing to point at; the layer's own value stands for it.
   const auto id = state.prop_def_ids.find({std::string(property), std::string(row->type)});
-  if (id == state.prop_def_ids.end()) {
-    note_loss(state, kFigDanglingPropRefNote);
-    return std::nullopt;
-  }
+  if (id == state.prop_def_ids.end()) return std::nullopt;
   FigValue ref = FigValue::object();
   ref.add("defId", fig_guid({2, id->second}));
   FigValue any = FigValue::object();

@@ -17,12 +17,6 @@ namespace sketvane::format {
 inline constexpr std::string_view kFigPreferredSwapNote =
     "preferred values of instance swap properties were left out";
 inline constexpr std::string_view kFigSlotLayerNote = "slot layers were written as plain layers";
-inline constexpr std::string_view kFigVariantPropNote =
-    "variant property definitions were left out (a file's variants are known by their names)";
-inline constexpr std::string_view kFigMissingSwapDefaultNote =
-    "instance swap properties whose default isn't written were left out";
-inline constexpr std::string_view kFigDanglingPropRefNote =
-    "references to component properties that aren't defined were left out";
 
 // "BOOL", "TEXT" or "INSTANCE_SWAP"; none for variant and slot properties.
 std::optional<std::string_view> fig_prop_type_name(const doc::PropDef& def);

@@ -655,9 +655,8 @@ void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::
     const bool point_caps =
         std::any_of(net.vertices.begin(), net.vertices.end(), [](const doc::Vertex& v) { return v.cap.has_value(); });
     const bool per_vertex_caps = stroke.cap_start != stroke.cap_end || point_caps;
-    // Each point's cap is written, but a reader keeps only the two ends'
+    // Each point's cap is written as it is; a reader keeps the two ends'
     // ones, as the layer's.
-    if (point_caps) note_loss(state, kFigPointCapsNote);
 
     // Each distinct entry once, numbered from 1 in order of first use; a
     // network may hold 200,000 vertices, each with a radius of its own, so

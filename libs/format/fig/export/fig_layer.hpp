@@ -34,8 +34,6 @@ inline constexpr std::string_view kFigDevModeNote =
 inline constexpr std::string_view kFigPluginDataNote = "plugin data was left out";
 inline constexpr std::string_view kFigLargeNetworkNote =
     "vector networks too large for the format were written as outlines";
-inline constexpr std::string_view kFigPointCapsNote =
-    "caps set on single points are read back as the caps of the path's ends";
 inline constexpr std::string_view kFigMixedWindingNote =
     "vectors whose filled areas use different winding rules use the first one's in their outline";
 

@@ -370,11 +370,10 @@ TEST(FigComponentProps, DefinitionsAndReferences) {
                       "Object((id, Object((sessionID, Uint(2)), (localID, Uint(" + id_of("Show", "BOOL") +
                           ")))), (name, Str(\"Show\")), (initialValue, Object((boolValue, Bool(true)))), (type, "
                           "Enum(BOOL)))"}));
-  // The swap definition loses its preferred values and, its default being
-  // no layer of the file, itself; the variant definition has no type.
-  EXPECT_EQ(state.notes, (std::vector<std::string>{std::string(kFigPreferredSwapNote),
-                                                   std::string(kFigMissingSwapDefaultNote),
-                                                   std::string(kFigVariantPropNote)}));
+  // The swap definition loses its preferred values, with their note, and,
+  // its default being no layer of the file, itself without one; the variant
+  // definition has no type and goes without a note too.
+  EXPECT_EQ(state.notes, std::vector<std::string>{std::string(kFigPreferredSwapNote)});
 
   // References in field order; the dropped swap definition is still referred to.
   doc::NodeRare& rare = mut(d, component).rare_mut();
@@ -390,9 +389,11 @@ TEST(FigComponentProps, DefinitionsAndReferences) {
                                               "VISIBLE BOOLEAN"}));
   EXPECT_EQ(fig_prop_ref_entry(refs, "slot", "Body"), std::nullopt);
   EXPECT_EQ(refs.notes.back(), kFigSlotLayerNote);
-  // A reference to a property no component defines.
+  // A reference to a property no component defines is left out without a
+  // note.
+  const std::vector<std::string> before = refs.notes;
   EXPECT_EQ(fig_prop_ref_entry(refs, "visible", "Nobody"), std::nullopt);
-  EXPECT_EQ(refs.notes.back(), kFigDanglingPropRefNote);
+  EXPECT_EQ(refs.notes, before);
 }
 
 }  // namespace

@@ -90,10 +90,9 @@ TEST(FigVectorRecords, DerivedCapsSharedEntriesAndTheTable) {
     EXPECT_EQ(w.styles, row.styles) << row.what;
     EXPECT_EQ(w.table, row.table) << row.what;
     EXPECT_EQ(field(w.fields, "fillGeometry"), nullptr) << row.what;
-    // Only a point's own cap is lost to a reader; caps of the ends are not.
-    const bool own = std::any_of(row.net.vertices.begin(), row.net.vertices.end(),
-                                 [](const doc::Vertex& v) { return v.cap.has_value(); });
-    EXPECT_EQ(std::ranges::count(w.notes, std::string(kFigPointCapsNote)), own ? 1 : 0) << row.what;
+    // A point's own cap is written as it is, a reversed triangle as the
+    // one arrow, without a note.
+    EXPECT_EQ(w.notes, std::vector<std::string>{}) << row.what;
   }
 }
 
