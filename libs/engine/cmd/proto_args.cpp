@@ -53,7 +53,7 @@ CommandError not_boolean(std::string_view command, doc::VariableType type) {
   const Value* text = value.find("expression");
   if (!text || !text->is_string()) return {};
   auto expr = doc::parse_expr(text->as_string(), variables);
-  if (!expr) return std::unexpected(args::internal::invalid_typed(command, "expression", quoted(expr.error().message)));
+  if (!expr) return std::unexpected(expression_text_error(command, text->as_string(), expr.error().message));
   json::Object& object = value.mut_object();
   const Value* type = object.find("type");
   if (type && type->is_string() && type->as_string() == "setVariable") {

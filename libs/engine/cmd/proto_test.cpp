@@ -190,6 +190,19 @@ TEST(ProtoArgs, ExpressionTextsBecomeExpressionJson) {
   auto number = proto::expand_expression_args("t", vars, parse(R"({"b": {"expression": "count + 1"}})"));
   ASSERT_FALSE(number.has_value());
   EXPECT_EQ(number.error().to_string(), "invalid parameters for `t`: A condition must be true or false, not a number");
+  // A text that doesn't parse is named by the text, in an action as in a
+  // block.
+  const std::pair<std::string_view, std::string_view> unreadable[] = {
+      {R"({"action": {"expression": "count + +", "type": "setVariable", "variable": "count"}})",
+       "invalid parameters for `t`: `count + +`: Unexpected +"},
+      {R"({"b": {"expression": "flag and", "actions": []}})",
+       "invalid parameters for `t`: `flag and`: Something is missing at the end"},
+  };
+  for (const auto& [args, message] : unreadable) {
+    auto got = proto::expand_expression_args("t", vars, parse(args));
+    ASSERT_FALSE(got.has_value()) << args;
+    EXPECT_EQ(got.error().to_string(), message) << args;
+  }
   // A number under `expression` is no text: left alone here.
   auto left = proto::expand_expression_args("t", vars, parse(R"({"b": {"expression": 5}})"));
   ASSERT_TRUE(left.has_value());
