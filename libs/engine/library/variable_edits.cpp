@@ -96,10 +96,6 @@ std::expected<std::string, std::string> set_variable_alias(const doc::Variables&
 std::expected<void, CommandError> delete_variables(doc::Document& document,
                                                    const std::set<std::string, std::less<>>& ids) {
   const doc::Variables& all = document.variables;
-  std::set<std::string, std::less<>> names;
-  for (const doc::Variable& v : all.variables)
-    if (ids.contains(v.id)) names.insert(v.name);
-  const auto names_deleted = [&](std::string_view text) { return ids.contains(text) || names.contains(text); };
 
   // The values that replace aliases of the deleted variables, found while
   // they are still there.
@@ -114,9 +110,14 @@ std::expected<void, CommandError> delete_variables(doc::Document& document,
     if (ids.contains(v.id)) continue;
     for (const auto& [mode, value] : v.values) {
       const auto* alias = std::get_if<doc::VariableValue::Alias>(&value.value);
-      if (!alias || !names_deleted(alias->id)) continue;
-      const doc::ModeSelection modes{{v.collection, mode}};
-      if (std::optional<doc::VariableValue> found = doc::find_variable(all, alias->id, modes))
+      if (!alias) continue;
+      const doc::Variable* target = doc::variable_by_id(all, alias->id);
+      if (!target || !ids.contains(target->id)) continue;
+      // The target is looked up in its own collection under this value's
+      // mode: an extended collection shares its modes' ids with the one it
+      // extends, and a mode the target lacks falls back to its default.
+      const doc::ModeSelection modes{{target->collection, mode}};
+      if (std::optional<doc::VariableValue> found = doc::find_variable(all, target->id, modes))
         replacements.push_back({i, mode, std::move(*found)});
     }
   }
