@@ -125,14 +125,16 @@ PendingUpdates pending_library_updates(const doc::Document& document, const doc:
       if (r.library == id && r.local == *c.extends) extended.insert(r.key);
   }
   if (extended.empty()) return out;
+  const std::vector<doc::Variable>& locals = document.variables.variables.items();
   for (const doc::Variable& v : library.document->variables.variables) {
-    if (!extended.contains(v.collection)) continue;
     const doc::LibraryVariable* entry = entry_by_id(manifest.variables, v.id);
     if (!entry || !entry->published) continue;
+    // A copy this file keeps a record of is an update, not a new variable.
     const bool copied = std::any_of(records.variables.begin(), records.variables.end(), [&](const auto& r) {
       return r.library == id && r.key == v.id && doc::variable_by_id(document.variables, r.local);
     });
-    if (!copied) out.variables.push_back({.library = id, .key = v.id, .local = {}, .version = 0});
+    if (!copied && new_in_extended_collection(*entry, extended, locals))
+      out.variables.push_back({.library = id, .key = v.id, .local = {}, .version = 0});
   }
   return out;
 }

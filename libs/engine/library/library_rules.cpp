@@ -48,6 +48,14 @@ std::optional<std::pair<std::string, std::string>> match_collection(const doc::I
   return std::nullopt;
 }
 
+bool new_in_extended_collection(const doc::LibraryVariable& variable,
+                                const std::set<std::string, std::less<>>& extended_collections,
+                                std::span<const doc::Variable> locals) {
+  if (!extended_collections.contains(variable.collection)) return false;
+  return std::none_of(locals.begin(), locals.end(),
+                      [&](const doc::Variable& l) { return l.id == variable.id || l.name == variable.name; });
+}
+
 bool differs_from_published(const doc::Document& document, const doc::Document& published, NodeId id) {
   const std::vector<NodeId> ours = doc::subtree_ids(document, id);
   const std::vector<NodeId> theirs = doc::subtree_ids(published, id);

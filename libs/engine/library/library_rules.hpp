@@ -111,6 +111,13 @@ bool missing_import(const doc::ImportedRecord& record, const Locals& locals,
   });
 }
 
+// A library variable of a collection this document extends (by the
+// library's collection key) that no local variable matches by id or by
+// name: it is new to the document, and the update list offers it.
+bool new_in_extended_collection(const doc::LibraryVariable& variable,
+                                const std::set<std::string, std::less<>>& extended_collections,
+                                std::span<const doc::Variable> locals);
+
 // Whether the component's subtree differs from the published copy under the
 // same id: other ids or another order, a layer missing on either side, or a
 // layer that is not equal. The root is compared with this document's

@@ -122,6 +122,26 @@ TEST_F(LibraryUpdatesTest, AVariableNewToAnExtendedCollectionIsListedWithoutAnId
       "variables": [{"id": null, "key": "VariableID:2", "name": "fg"}]}]})"));
 }
 
+// A library variable is new to the extending file only when none of the
+// file's own variables has its id or its name.
+TEST_F(LibraryUpdatesTest, AVariableTheFileHasByIdOrNameIsNotNewToAnExtendedCollection) {
+  doc::Document& d = engine.active_tab()->document.make_mut();
+  d.variables.collections.mut().push_back(
+      {.id = "VariableCollectionId:7", .name = "Brand", .modes = {}, .extends = "kit1:VariableCollectionId:1"});
+  const char* const owns[][2] = {{"VariableID:2", "foreground"}, {"VariableID:70", "fg"}};
+  for (const auto& [id, name] : owns) {
+    doc::Variable own;
+    own.id = id;
+    own.name = name;
+    own.collection = "VariableCollectionId:7";
+    engine.active_tab()->document.make_mut().variables.variables.push_back(own);
+    auto r = updates();
+    ASSERT_TRUE(r.has_value()) << r.error().to_string();
+    EXPECT_JSON_EQ(*r, parse(R"({"count": 0, "libraries": [], "errors": []})")) << id << " " << name;
+    engine.active_tab()->document.make_mut().variables.variables.edit().pop_back();
+  }
+}
+
 TEST(LibraryUpdatesWaiting, AServerLibraryOnItsWayIsAnErrorUntilItsAnswerIsIn) {
   auto net = std::make_shared<testing::ScriptedNet>();
   net->spawn = true;
