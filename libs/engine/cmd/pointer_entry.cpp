@@ -498,11 +498,15 @@ bool instance_rules_broken(const Engine& engine) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab || !tab->gesture) return false;
   if (tab->document.same_record(tab->gesture->document)) return false;
-  const DispatchSteps& steps = engine.services().dispatch;
-  for (const EditRule* rule : {&steps.instance_structure_rule, &steps.instance_property_rule}) {
-    if (*rule && (*rule)(*tab->gesture->document, *tab->document, {})) return true;
-  }
-  return false;
+  // Each step is committed, which leaves no changed layers for the edit
+  // rules to walk: the dragged layers (the selection the steps show, the
+  // copies when duplicating) are compared with the gesture's start one by
+  // one instead.
+  const doc::Document& start = *tab->gesture->document;
+  const doc::Document& now = *tab->document;
+  return std::ranges::any_of(tab->selection, [&](NodeId id) {
+    return !reparent_allowed(start, now, id) || instance_locked_property(start, now, id).has_value();
+  });
 }
 
 }  // namespace sketvane::engine

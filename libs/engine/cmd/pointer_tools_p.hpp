@@ -90,8 +90,9 @@ void pencil_step(Engine& engine, PencilDrag drag, const PointerEvent& event);
 std::optional<base::json::Value> pencil_width_profile(std::span<const geom::Point> points,
                                                       std::span<const std::optional<float>> pressures);
 
-// With a gesture open, whether the document now breaks an instance rule
-// (structure or locked property) against the gesture's start.
+// With a gesture open, whether a dragged layer now breaks an instance rule
+// against the gesture's start: it left, entered or moved within an
+// instance's locked structure, or changed a property an instance locks.
 bool instance_rules_broken(const Engine& engine);
 
 }  // namespace sketvane::engine

@@ -454,6 +454,59 @@ TEST(PointerTools, AutoLayoutChildrenReorderLive) {
   EXPECT_FALSE(c.engine.overlay.insert_line.has_value());
 }
 
+// A layer inside an instance is dragged as `node.set` would move it, so the
+// instance rules refuse it the same way: the drag shows it refused and the
+// release puts the document back instead of keeping a step. Dragged out of
+// the instance, the structure rule refuses it too; the instance itself
+// moves.
+TEST(PointerTools, DragsInsideAnInstanceAreRefusedAndCancelled) {
+  Canvas c;
+  const NodeId card = c.t.add(NodeType::Frame, c.t.page, 0, 0, 100, 100);
+  c.t.add(NodeType::Rectangle, card, 10, 10, 30, 30);
+  c.open();
+  ASSERT_EQ(c.run("component.create", "{\"ids\":[" + std::to_string(card) + "]}"), "");
+  const std::string made =
+      c.result("instance.create", "{\"component\":" + std::to_string(card) + ",\"x\":300,\"y\":0}");
+  const auto id = base::json::parse(made);
+  ASSERT_TRUE(id.has_value() && id->find("id")) << made;
+  const NodeId instance = id->find("id")->as_u64();
+  ASSERT_EQ(c.node(instance).children.size(), 1u);
+  const NodeId inner = c.node(instance).children[0];
+  EXPECT_EQ(c.run("node.set", "{\"id\":" + std::to_string(inner) + ",\"props\":{\"x\":50}}"),
+            "command `node.set` is not available right now: A layer's position comes from the main component in an "
+            "instance: edit the main component, or detach the instance");
+  const std::size_t steps = c.undo_count();
+  const geom::Point at = c.origin(inner);
+
+  struct Drag {
+    std::string_view what;
+    double to_x, to_y;
+  };
+  const Drag drags[] = {{"within the instance", 330, 20}, {"out of the instance", 600, 300}};
+  for (const Drag& drag : drags) {
+    SCOPED_TRACE(drag.what);
+    ASSERT_EQ(c.send(R"({"x":320,"y":20,"kind":"click","cmd":true})"), "");
+    ASSERT_EQ(c.tab().selection, std::vector<NodeId>{inner});
+    ASSERT_EQ(c.send(R"({"x":320,"y":20,"kind":"down"})"), "");
+    ASSERT_EQ(c.send(fmt::format(R"({{"x":{},"y":{},"kind":"move"}})", drag.to_x, drag.to_y)), "");
+    EXPECT_TRUE(std::holds_alternative<Cursor::NotAllowed>(c.engine.overlay.cursor.value));
+    ASSERT_EQ(c.send(fmt::format(R"({{"x":{},"y":{},"kind":"up"}})", drag.to_x, drag.to_y)), "");
+    EXPECT_EQ(c.undo_count(), steps);
+    EXPECT_EQ(c.node(inner).parent, instance);
+    EXPECT_EQ(c.origin(inner).x, at.x);
+    EXPECT_EQ(c.origin(inner).y, at.y);
+  }
+
+  // The instance itself may be moved.
+  ASSERT_EQ(c.run("select.set", "{\"ids\":[" + std::to_string(instance) + "]}"), "");
+  ASSERT_EQ(c.send(R"({"x":360,"y":60,"kind":"down"})"), "");
+  ASSERT_EQ(c.send(R"({"x":423,"y":127,"kind":"move"})"), "");
+  ASSERT_EQ(c.send(R"({"x":423,"y":127,"kind":"up"})"), "");
+  EXPECT_EQ(c.undo_count(), steps + 1);
+  EXPECT_GT(c.origin(instance).x, 340);
+  EXPECT_GT(c.origin(instance).y, 40);
+}
+
 // A child dragged out of its auto-layout frame stays in the flow until the
 // pointer is 8 units past the frame's edge.
 TEST(PointerTools, AnAutoLayoutFrameHoldsItsChildrenNearItsEdge) {

@@ -50,6 +50,23 @@ bool settings_differ(const Node& a, const Node& b) { return locked_settings(a) !
 // The layer's scope chain holds an instance and it is not slot content.
 bool locked_in(const Document& d, NodeId id) { return enclosing_instance(d, id) && !is_in_slot(d, id); }
 
+// The parent of the layer and its index in the parent's list (none when
+// the list does not name it); no parent for a missing or parentless layer.
+struct Place {
+  std::optional<NodeId> parent;
+  std::optional<std::size_t> index;
+};
+Place place_of(const Document& d, NodeId id) {
+  const Node* n = d.node(id);
+  if (!n || !n->parent) return {};
+  Place out{n->parent, std::nullopt};
+  if (const Node* p = d.node(*n->parent)) {
+    auto it = std::find(p->children.begin(), p->children.end(), id);
+    if (it != p->children.end()) out.index = static_cast<std::size_t>(it - p->children.begin());
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> check_instance_children(const Document& before, const Document& after) {
@@ -201,6 +218,15 @@ bool layout_gives_geometry(const Document& d, NodeId id, OverrideGroup group) {
     return inside && placed && sizing == doc::Sizing::Fill;
   };
   return (!wider || given(own.sizing_h, true)) && (!taller || given(own.sizing_v, false));
+}
+
+bool reparent_allowed(const Document& first, const Document& second, NodeId id) {
+  const Place p1 = place_of(first, id);
+  const Place p2 = place_of(second, id);
+  if (p1.parent && p2.parent && *p1.parent == *p2.parent && p1.index == p2.index) return true;
+  if (p1.parent && locked_in(first, *p1.parent)) return false;
+  if (p2.parent && locked_in(second, *p2.parent)) return false;
+  return true;
 }
 
 bool refuses_dropped_layers(const Document& document, NodeId id) {

@@ -55,6 +55,12 @@ bool layout_explains_change(const doc::Document& after, const doc::Document& bef
 // nothing to explain the mark.
 bool layout_gives_geometry(const doc::Document& document, NodeId id, OverrideGroup group);
 
+// Whether moving the layer from where it is in `first` to where it is in
+// `second` keeps instance structure: reordering inside, moving into and
+// moving out of an instance's locked layers are refused; slot content
+// moves freely.
+bool reparent_allowed(const doc::Document& first, const doc::Document& second, NodeId id);
+
 // Whether the layer takes no layers dropped on it: groups, boolean
 // operations, and layers an instance locks.
 bool refuses_dropped_layers(const doc::Document& document, NodeId id);
