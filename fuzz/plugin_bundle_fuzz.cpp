@@ -5,16 +5,16 @@
 // plain file name, and comparing two texts either way gives opposite
 // answers.
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
-#include "base/version.hpp"
 #include "engine/plugins/plugins.hpp"
 #include "fuzz_check.hpp"
 
-namespace base = sketvane::base;
 namespace engine = sketvane::engine;
 
 namespace {
@@ -22,10 +22,9 @@ namespace {
 // Small so that the size check is reached too.
 constexpr std::size_t kFuzzLimit = 64 * 1024;
 
-base::VersionOrder flipped(base::VersionOrder o) {
-  if (o == base::VersionOrder::Less) return base::VersionOrder::Greater;
-  if (o == base::VersionOrder::Greater) return base::VersionOrder::Less;
-  return o;
+std::optional<std::strong_ordering> flipped(std::optional<std::strong_ordering> o) {
+  if (!o) return o;
+  return 0 <=> *o;
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bundle->assets.size() >= 2) {
     const std::string& a = bundle->assets[0].name;
     const std::string& b = bundle->assets[1].name;
-    SKETVANE_FUZZ_CHECK(base::compare_plugin_versions(b, a) == flipped(base::compare_plugin_versions(a, b)));
+    SKETVANE_FUZZ_CHECK(engine::compare_versions(b, a) == flipped(engine::compare_versions(a, b)));
   }
   return 0;
 }

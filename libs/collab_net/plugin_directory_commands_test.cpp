@@ -141,6 +141,7 @@ TEST_F(PluginDirectoryCommands, ListingMarksInstalledAndUpdatesAndKeepsNoKey) {
   offer("zeros", "1.0.0");
   offer("beta", "2");
   offer("fresh", "1.0");
+  offer("wide", "2.0");
   const auto installed = [&](std::string_view id, std::string_view version) {
     engine_.prefs.plugins.push_back(
         {.manifest = Value(Object{{"id", Value(id)}, {"version", Value(version)}}), .path = {}, .source = {}});
@@ -148,18 +149,20 @@ TEST_F(PluginDirectoryCommands, ListingMarksInstalledAndUpdatesAndKeepsNoKey) {
   installed("numbers", "1.2");
   installed("zeros", "1.0");
   installed("beta", "beta");
+  // A number past 64 bits makes the installed text no version: no update.
+  installed("wide", "1.99999999999999999999");
 
   auto result = run("plugin.directory.list", args({{"server", Value(address() + "?key=" + std::string(FakeTeamServer::kKey) + "?x")}}));
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
   EXPECT_EQ(result->find("server")->as_string(), address());
   const auto& plugins = result->find("plugins")->as_array();
-  ASSERT_EQ(plugins.size(), 4u);
+  ASSERT_EQ(plugins.size(), 5u);
   struct Row {
     std::string_view id, installed;
     bool update;
   };
   const Row rows[] = {{"numbers", R"("1.2")", true}, {"zeros", R"("1.0")", false}, {"beta", R"("beta")", false},
-                      {"fresh", "null", false}};
+                      {"fresh", "null", false}, {"wide", R"("1.99999999999999999999")", false}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].id);
     EXPECT_EQ(plugins[i].find("id")->as_string(), rows[i].id);
@@ -174,7 +177,7 @@ TEST_F(PluginDirectoryCommands, ListingMarksInstalledAndUpdatesAndKeepsNoKey) {
   EXPECT_EQ(engine_.prefs.plugin_directory, address());
   ASSERT_TRUE(engine_.directory_listing.has_value());
   EXPECT_EQ(engine_.directory_listing->server, address());
-  EXPECT_EQ(engine_.directory_listing->entries.size(), 4u);
+  EXPECT_EQ(engine_.directory_listing->entries.size(), 5u);
   EXPECT_EQ(json::to_string(*result).find(FakeTeamServer::kKey), std::string::npos);
 
   // Blank `server` falls back to the one browsed last; an empty listing

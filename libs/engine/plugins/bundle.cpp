@@ -160,6 +160,19 @@ std::optional<std::vector<std::uint64_t>> parse_directory_version(std::string_vi
   }
 }
 
+std::optional<std::strong_ordering> compare_versions(std::string_view a, std::string_view b) {
+  const auto va = parse_directory_version(a);
+  const auto vb = parse_directory_version(b);
+  if (!va || !vb) return std::nullopt;
+  const std::size_t n = std::max(va->size(), vb->size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t x = i < va->size() ? (*va)[i] : 0;
+    const std::uint64_t y = i < vb->size() ? (*vb)[i] : 0;
+    if (x != y) return x <=> y;
+  }
+  return std::strong_ordering::equal;
+}
+
 std::expected<Manifest, std::string> check_directory_bundle(const PluginBundle& bundle,
                                                             const PluginSandbox& sandbox) {
   auto manifest = check_manifest(bundle.manifest);

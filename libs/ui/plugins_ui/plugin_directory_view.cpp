@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
-#include "base/version.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/plugins/plugins.hpp"
 #include "ui/command_runner.hpp"
@@ -185,8 +184,8 @@ std::vector<std::size_t> directory_matches(const std::vector<collab::PluginEntry
 DirectoryRowButton directory_row_button(const collab::PluginEntry& entry, const std::vector<InstalledView>& installed) {
   const InstalledView* found = installed_with_id(installed, entry.id);
   if (!found) return DirectoryRowButton::Install;
-  const base::VersionOrder order = base::compare_plugin_versions(entry.version, found->manifest.version);
-  return order == base::VersionOrder::Greater ? DirectoryRowButton::Update : DirectoryRowButton::Remove;
+  const std::optional<std::strong_ordering> order = engine::compare_versions(entry.version, found->manifest.version);
+  return order == std::strong_ordering::greater ? DirectoryRowButton::Update : DirectoryRowButton::Remove;
 }
 
 std::vector<std::string> install_permission_lines(const collab::PluginEntry& entry) {

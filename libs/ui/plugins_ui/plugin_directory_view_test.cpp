@@ -91,6 +91,8 @@ TEST(DirectoryRowButtonTest, InstallUpdateOrRemoveByVersion) {
       {"0.9", "1.0", DirectoryRowButton::Remove},
       {long_version, "1.0", DirectoryRowButton::Remove},
       {"2.0.0.0.1", "1.0", DirectoryRowButton::Remove},
+      // A number past 64 bits makes the installed text no version.
+      {"2.0", "1.99999999999999999999", DirectoryRowButton::Remove},
   };
   for (const Case& c : cases) {
     const std::vector<InstalledView> installed =
