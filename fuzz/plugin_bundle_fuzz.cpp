@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "base/version.hpp"
 #include "engine/plugins/plugins.hpp"
 #include "fuzz_check.hpp"
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bundle->assets.size() >= 2) {
     const std::string& a = bundle->assets[0].name;
     const std::string& b = bundle->assets[1].name;
-    SKETVANE_FUZZ_CHECK(engine::compare_versions(b, a) == flipped(engine::compare_versions(a, b)));
+    SKETVANE_FUZZ_CHECK(sketvane::base::compare_versions(b, a) == flipped(sketvane::base::compare_versions(a, b)));
   }
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "base/json/writer.hpp"
 #include "base/quote_input.hpp"
 #include "base/utf8.hpp"
+#include "base/version.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/registry.hpp"
@@ -142,7 +143,7 @@ std::expected<Download, std::string> check_download(PluginAnswer::Bundle& downlo
   constexpr std::string_view kAnother = "the server sent another plugin than the one asked for";
   const collab::PluginEntry& entry = download.entry;
   if (entry.id != id) return std::unexpected(std::string(kAnother));
-  if (version && compare_versions(entry.version, *version) != std::strong_ordering::equal)
+  if (version && base::compare_versions(entry.version, *version) != std::strong_ordering::equal)
     return std::unexpected(std::string(kAnother));
   if (download.bundle.size() > kBundleMaxBytes) return std::unexpected(std::string("the download is too large"));
   auto digest = sha256_hex(download.bundle);

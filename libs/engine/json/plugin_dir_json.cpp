@@ -1,9 +1,9 @@
 #include "engine/json/plugin_dir_json.hpp"
 
 #include "base/json/typed.hpp"
+#include "base/version.hpp"
 #include "engine/json/manifest_json.hpp"
 #include "engine/json/shown_p.hpp"
-#include "engine/plugins/plugins.hpp"
 
 namespace sketvane::engine {
 
@@ -25,7 +25,7 @@ j::Value plugin_directory_list_entry_to_value(const PluginEntry& entry,
                                               std::optional<std::string_view> installed) {
   j::Value out = plugin_listing_to_value(entry);
   if (!out.is_object()) return out;
-  const bool update = installed && compare_versions(entry.version, *installed) == std::strong_ordering::greater;
+  const bool update = installed && base::compare_versions(entry.version, *installed) == std::strong_ordering::greater;
   j::Object& obj = out.mut_object();
   obj.insert("installed", installed ? j::Value(*installed) : j::Value(nullptr));
   obj.insert("update", j::Value(update));

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "base/version.hpp"
 #include "engine/core/services.hpp"
 #include "engine/plugins/field_checks_p.hpp"
 #include "engine/plugins/plugins.hpp"
@@ -17,8 +18,6 @@ using Failure = std::unexpected<std::string>;
 
 constexpr std::string_view kMagic = "SVPLUGB1";
 constexpr std::size_t kAssetNameMaxBytes = 64;
-constexpr std::size_t kVersionMaxBytes = 32;
-constexpr std::size_t kVersionMaxParts = 4;
 
 // Reads the bundle front to back; every length is held against the bytes
 // that are left before anything is taken or allocated from it.
@@ -140,47 +139,14 @@ std::expected<void, std::string> check_asset_name(std::string_view name) {
                              plugin_checks::shown(name, false), kAssetNameMaxBytes));
 }
 
-std::optional<std::vector<std::uint64_t>> parse_directory_version(std::string_view text) {
-  if (text.empty() || text.size() > kVersionMaxBytes) return std::nullopt;
-  std::vector<std::uint64_t> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('.', start);
-    const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
-    if (piece.empty() ||
-        piece.find_first_not_of("0123456789") != std::string_view::npos || parts.size() == kVersionMaxParts) {
-      return std::nullopt;
-    }
-    std::uint64_t v = 0;
-    const auto [at, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
-    if (ec != std::errc() || at != piece.data() + piece.size()) return std::nullopt;
-    parts.push_back(v);
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
-
-std::optional<std::strong_ordering> compare_versions(std::string_view a, std::string_view b) {
-  const auto va = parse_directory_version(a);
-  const auto vb = parse_directory_version(b);
-  if (!va || !vb) return std::nullopt;
-  const std::size_t n = std::max(va->size(), vb->size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t x = i < va->size() ? (*va)[i] : 0;
-    const std::uint64_t y = i < vb->size() ? (*vb)[i] : 0;
-    if (x != y) return x <=> y;
-  }
-  return std::strong_ordering::equal;
-}
-
 std::expected<Manifest, std::string> check_directory_bundle(const PluginBundle& bundle,
                                                             const PluginSandbox& sandbox) {
   auto manifest = check_manifest(bundle.manifest);
   if (!manifest) return manifest;
-  if (!parse_directory_version(manifest->version))
+  if (!base::parse_directory_version(manifest->version))
     return Failure(fmt::format("a plugin in a directory needs a version of 1–{} numbers like 1.0.0 in its manifest "
                                "(got `{}`)",
-                               kVersionMaxParts, plugin_checks::shown(manifest->version, false)));
+                               base::kDirectoryVersionMaxParts, plugin_checks::shown(manifest->version, false)));
   // A directory never takes or hands out a module that could not load: the
   // same check as importing, under the standard limits.
   if (!sandbox.validate_module) return Failure(std::string(kNoPluginSandbox));

@@ -192,10 +192,5 @@ struct PluginSandbox;
 [[nodiscard]] std::expected<Manifest, std::string> check_directory_bundle(const PluginBundle& bundle,
                                                                           const PluginSandbox& sandbox);
 
-// 1 to 4 dot-separated unsigned 64-bit numbers in 1 to 32 bytes, or none.
-std::optional<std::vector<std::uint64_t>> parse_directory_version(std::string_view text);
-// Position by position, a missing one counting as 0; none when either text
-// is not a directory version, also when a number does not fit 64 bits.
-std::optional<std::strong_ordering> compare_versions(std::string_view a, std::string_view b);
 
 }  // namespace sketvane::engine

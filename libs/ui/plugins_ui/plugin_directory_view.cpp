@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "base/version.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/plugins/plugins.hpp"
 #include "ui/command_runner.hpp"
@@ -184,7 +185,7 @@ std::vector<std::size_t> directory_matches(const std::vector<collab::PluginEntry
 DirectoryRowButton directory_row_button(const collab::PluginEntry& entry, const std::vector<InstalledView>& installed) {
   const InstalledView* found = installed_with_id(installed, entry.id);
   if (!found) return DirectoryRowButton::Install;
-  const std::optional<std::strong_ordering> order = engine::compare_versions(entry.version, found->manifest.version);
+  const std::optional<std::strong_ordering> order = base::compare_versions(entry.version, found->manifest.version);
   return order == std::strong_ordering::greater ? DirectoryRowButton::Update : DirectoryRowButton::Remove;
 }
 
