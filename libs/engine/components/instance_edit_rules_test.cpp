@@ -229,24 +229,28 @@ TEST(InstanceEditRules, DragsAndDrops) {
     std::string_view what;
     const Document* start;
     std::function<void(Document&)> move;
+    NodeId layer;
     bool allowed;
   };
   auto move_to = [](NodeId id, NodeId parent) {
     return [=](Document& doc) { ASSERT_TRUE(doc::move_node(doc, id, parent).has_value()); };
   };
   const Move moves[] = {
-      {"staying in place", &d, [](Document&) {}, true},
+      {"staying in place", &d, [](Document&) {}, 105, true},
       {"reordering inside an instance", &d,
-       [](Document& doc) { ASSERT_TRUE(doc::reorder_node(doc, 102, 0).has_value()); }, false},
-      {"out of an instance frame", &d, move_to(102, 1), false},
-      {"into an instance frame", &d, move_to(14, 100), false},
-      {"between frames of a main component", &d, move_to(5, 2), true},
-      {"into the slot frame", &dialog, move_to(5, 100), true},
-      {"out of the slot frame", &dialog, move_to(101, 1), true},
+       [](Document& doc) { ASSERT_TRUE(doc::reorder_node(doc, 102, 0).has_value()); }, 102, false},
+      {"out of an instance frame", &d, move_to(102, 1), 102, false},
+      {"into an instance frame", &d, move_to(14, 100), 14, false},
+      {"between frames of a main component", &d, move_to(5, 2), 5, true},
+      {"into the slot frame", &dialog, move_to(5, 100), 5, true},
+      {"out of the slot frame", &dialog, move_to(101, 1), 101, true},
   };
+  // A drag asks of the moved layer what an edit command's rule check asks
+  // of every changed one.
   for (const Move& m : moves) {
     Document second = *m.start;
     m.move(second);
+    EXPECT_EQ(reparent_allowed(*m.start, second, m.layer), m.allowed) << m.what;
     EXPECT_EQ(!instance_structure_rule(*m.start, second, {}).has_value(), m.allowed) << m.what;
   }
 

@@ -176,6 +176,24 @@ TEST(LibraryRules, UpdatesAndMerges) {
   EXPECT_TRUE(missing_import(record("L", "k2", "S:1", 7), locals, ours));
   EXPECT_TRUE(missing_import(record("M", "k1", "S:1", 7), locals, ours));
   EXPECT_FALSE(missing_import(record("M", "k1", "S:2", 7), locals, ours));  // no such local copy
+
+  doc::Variable local;
+  local.id = "V:1";
+  local.name = "bg";
+  const std::vector<doc::Variable> variables = {local};
+  const std::set<std::string, std::less<>> extended = {"C:base"};
+  auto lib_var = [](std::string id, std::string name, std::string collection) {
+    return doc::LibraryVariable{.id = std::move(id),
+                                .name = std::move(name),
+                                .collection = std::move(collection),
+                                .type = "COLOR",
+                                .version = 1,
+                                .published = true};
+  };
+  EXPECT_TRUE(new_in_extended_collection(lib_var("V:7", "fg", "C:base"), extended, variables));
+  EXPECT_FALSE(new_in_extended_collection(lib_var("V:1", "fg", "C:base"), extended, variables));  // by id
+  EXPECT_FALSE(new_in_extended_collection(lib_var("V:7", "bg", "C:base"), extended, variables));  // by name
+  EXPECT_FALSE(new_in_extended_collection(lib_var("V:7", "fg", "C:other"), extended, variables));
 }
 
 TEST(LibraryRules, MatchCollection) {
