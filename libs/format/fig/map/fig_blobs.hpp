@@ -30,9 +30,8 @@ inline constexpr std::uint64_t kFigBlobCommandLimit = 200'000;
 // blob is read (an instance reads its main component's again). A blob's
 // text takes about twenty bytes a command, and its geometry more again, so
 // this bounds what a file can make the reader hold, where a bound on each
-// blob alone would not: many layers may name one blob. A stroke outline of
-// a large layer holds a million commands and more, and the program's own
-// files must read back.
+// blob alone would not: many layers may name one blob, and one layer may
+// list many paths.
 inline constexpr std::uint64_t kFigPathCommandBudget = 16'000'000;
 // The same for vector networks: each blob is held to kFigBlobCountLimit of
 // each kind, but every layer that names a blob gets the whole network of
