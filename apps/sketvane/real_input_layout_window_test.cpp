@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -312,6 +313,45 @@ TEST_F(RealInputLayoutTest, SizingAndLimitsOfAChild) {
       << " " << limit("maxWidth");
   EXPECT_EQ(undo_steps(), steps + 1);
   EXPECT_FALSE(find("button", "Remove min and max width")) << "no limits row without limits";
+}
+
+// A frame's bottom-right corner handle resizes it, with auto layout or
+// without, from the corner itself or from just outside it: where the right
+// and bottom padding bands meet the corner, the handle wins, and the
+// paddings stay as they were.
+TEST_F(RealInputLayoutTest, ACornerHandleResizesAnAutoLayoutFrameAndLeavesItsPadding) {
+  const struct {
+    const char* name;
+    bool auto_layout;
+    float outside;
+  } cases[] = {
+      {"auto layout, from the corner", true, 0},
+      {"auto layout, from 2 points outside", true, 2},
+      {"no auto layout, from the corner", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    new_file();
+    const std::string frame = make("frame", 0, 0, 390, 844);
+    if (c.auto_layout) set_props(frame, R"({"layoutMode":"vertical","paddingHorizontal":24,"paddingVertical":24})");
+    exec("view.set", R"({"zoom":1,"cx":300,"cy":600})");
+    select({frame});
+    ASSERT_EQ(box(frame)[2], 390);
+    const std::array<float, 2> corner = on_screen(390, 844);
+    const std::array<float, 2> from{corner[0] + c.outside, corner[1] + c.outside};
+    hand().drag(from, {from[0] + 56, from[1]});
+    // The handle's corner goes where the pointer goes.
+    const double width = 390 + c.outside + 56, height = 844 + c.outside;
+    EXPECT_TRUE(wait_until([&] { return std::abs(box(frame)[2] - width) < 0.5; }))
+        << "the width follows the handle: " << box(frame)[2];
+    EXPECT_NEAR(box(frame)[3], height, 0.5);
+    if (c.auto_layout) {
+      const json::Value padding = member(prop(frame, "layout"), "padding");
+      ASSERT_TRUE(padding.is_array() && padding.as_array().size() == 4) << json::to_string(padding);
+      for (const json::Value& side : padding.as_array()) EXPECT_EQ(number(side), 24) << json::to_string(padding);
+    }
+    exec("file.close", R"({"force":true})");
+  }
 }
 
 }  // namespace

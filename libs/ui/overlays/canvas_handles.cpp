@@ -296,7 +296,7 @@ HandleFrame layout_branch(engine::Engine& engine, WidgetMemory& memory, const Ca
                           const HandleTargets& targets, const HandleInput& in) {
   if (engine.tool != engine::Tool::Move || targets.engine_drag_active) return {};
   const auto handles = gap_handles(ctx);
-  if (!handles) return {};
+  if (!handles || on_resize_corner(ctx, in.pointer)) return {};
   auto contains = [&](const Rect& r) {
     return in.pointer.x >= r.min_x && in.pointer.x <= r.max_x && in.pointer.y >= r.min_y && in.pointer.y <= r.max_y;
   };

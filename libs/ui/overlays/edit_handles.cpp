@@ -113,13 +113,16 @@ void paint_layout(const CanvasContext& ctx, ShapeList& out, const std::optional<
   if (!ctx.engine || !spacing_shown(*ctx.engine, drag)) return;
   const auto handles = gap_handles(ctx);
   if (!handles) return;
+  // Over a corner handle the box resizes, and no band is offered.
+  const bool on_corner = ctx.pointer && on_resize_corner(ctx, *ctx.pointer);
   for (const TrackLine& line : handles->track_lines) {
     add_dashed_path(out, {{line.x0, line.y0}, {line.x1, line.y1}}, {1, with_alpha(kSpacing, 153)}, 3, 3);
   }
   const auto* dragged_side = drag ? std::get_if<HandleDrag::Padding>(&drag->value) : nullptr;
   const auto* dragged_gap = drag ? std::get_if<HandleDrag::Gap>(&drag->value) : nullptr;
   for (const PaddingHandle& band : handles->padding) {
-    if (!inside(band.rect, ctx.pointer) && !(dragged_side && dragged_side->side % 4 == band.side)) continue;
+    const bool hovered = inside(band.rect, ctx.pointer) && !on_corner;
+    if (!hovered && !(dragged_side && dragged_side->side % 4 == band.side)) continue;
     const Rect& r = band.rect;
     out.add(RectShape{r, 0, with_alpha(kSpacing, 64)});
     spacing_label(ctx, out, (r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2, band.value);

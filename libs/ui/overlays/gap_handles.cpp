@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "doc/tree/geometry.hpp"
+#include "engine/canvas/transform_box.hpp"
 #include "pathops/auto_layout.hpp"
 #include "pathops/grid_layout.hpp"
 #include "ui/overlays/gap_geometry.hpp"
@@ -132,6 +133,14 @@ std::optional<LayoutHandles> gap_handles(const CanvasContext& ctx) {
   }
   prune_gap_handles(out.gaps);
   return out;
+}
+
+bool on_resize_corner(const CanvasContext& ctx, Vec2 pointer) {
+  const engine::OpenDoc* tab = ctx.tab();
+  if (!tab || tab->selection.empty()) return false;
+  const geom::Point at = ctx.to_page(pointer);
+  return engine::transform_handle_at(*tab->document, tab->selection, at.x, at.y, tab->view.zoom).kind ==
+         engine::TransformHandle::kCorner;
 }
 
 }  // namespace sketvane::ui

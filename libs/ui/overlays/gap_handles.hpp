@@ -42,4 +42,10 @@ struct LayoutHandles {
 // being text- or vector-edited, and the frame is not turned.
 std::optional<LayoutHandles> gap_handles(const CanvasContext& ctx);
 
+// Whether the pointer (screen points) is on a corner handle of the
+// selection's box. The two padding bands that meet at a corner reach into
+// it, and there the corner resizes the frame: a press on it is the box's,
+// never the padding's.
+bool on_resize_corner(const CanvasContext& ctx, Vec2 pointer);
+
 }  // namespace sketvane::ui
