@@ -25,15 +25,26 @@ bool holds_copies(const std::optional<RecoveryState>& state, const platform::Env
 
 EditorHost::EditorHost(std::shared_ptr<ControlQueue> queue, std::shared_ptr<UiContextSlot> ui_context,
                        std::shared_ptr<RecoveryStateSlot> recovery, ui::WakeUp wake,
-                       const platform::Environment& env, std::shared_ptr<const AppServices> host)
+                       const platform::Environment& env, std::shared_ptr<const AppServices> host,
+                       std::function<bool()> terminating)
     : queue_(std::move(queue)),
       ui_context_(std::move(ui_context)),
       recovery_(std::move(recovery)),
       wake_(std::move(wake)),
       env_(env),
-      host_(std::move(host)) {}
+      host_(std::move(host)),
+      terminating_(std::move(terminating)) {}
 
 void EditorHost::before_frame(ui::FrameContext& frame) {
+  if (ending_) return;
+  if (terminating_ && terminating_()) {
+    // No question about unsaved work: nobody is there to answer it. The
+    // work stays in the recovery copies, which the exit writes.
+    base::logger("sketvane")->info("ending on the system's request; unsaved work stays in the recovery copies");
+    ending_ = true;
+    if (frame.close_window) frame.close_window();
+    return;
+  }
   {
     std::lock_guard lock(ui_context_->mutex);
     if (!ui_context_->request_repaint) ui_context_->request_repaint = wake_;
@@ -61,6 +72,7 @@ void EditorHost::before_frame(ui::FrameContext& frame) {
 }
 
 void EditorHost::update(ui::FrameContext& frame) {
+  if (ending_) return;
   auto borrow = ui::AppBorrow::take();
   if (!borrow) return;
   ui::EditorApp& app = borrow->app();
@@ -71,6 +83,10 @@ void EditorHost::on_exit() {
   if (auto borrow = ui::AppBorrow::take()) {
     host_->save_prefs_at_exit(borrow->app().engine.prefs, env_);
     borrow->app().control_state.held.clear();
+    if (ending_) {
+      keep_recovery(*recovery_, borrow->app().engine, !holds_copies_.value_or(false));
+      return;
+    }
   }
   finish_recovery(*recovery_);
 }

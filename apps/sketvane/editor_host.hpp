@@ -7,6 +7,7 @@
 // itself lives in the UI thread's application slot and is borrowed for
 // each call.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +24,12 @@ namespace sketvane::app {
 
 class EditorHost : public ui::WindowHooks {
  public:
+  // `terminating` tells whether the system asked the editor to end
+  // (SIGTERM); the next frame then ends it without asking anything and
+  // keeps the recovery copies.
   EditorHost(std::shared_ptr<ControlQueue> queue, std::shared_ptr<UiContextSlot> ui_context,
              std::shared_ptr<RecoveryStateSlot> recovery, ui::WakeUp wake, const platform::Environment& env,
-             std::shared_ptr<const AppServices> host);
+             std::shared_ptr<const AppServices> host, std::function<bool()> terminating = {});
 
   void before_frame(ui::FrameContext& frame) override;
   void update(ui::FrameContext& frame) override;
@@ -43,6 +47,9 @@ class EditorHost : public ui::WindowHooks {
   std::shared_ptr<const AppServices> host_;
   // Decided at the first recovery tick.
   std::optional<bool> holds_copies_;
+  std::function<bool()> terminating_;
+  // The system's request was taken: the loop is ending.
+  bool ending_ = false;
 };
 
 // Set to "1" (tests only), an editor that reopened a dead instance's copies

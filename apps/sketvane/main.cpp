@@ -30,6 +30,7 @@
 #include "sketvane/recovery.hpp"
 #include "sketvane/startup.hpp"
 #include "sketvane/startup_threads.hpp"
+#include "sketvane/termination.hpp"
 #include "sketvane/updater_gate.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/editor_services.hpp"
@@ -185,7 +186,12 @@ int run(int argc, char** argv) {
   auto queue = std::make_shared<app::ControlQueue>();
   std::unique_ptr<app::ControlServer> server;
   if (port) server = app::start_control_listener(*port, queue, ui_context, env, stderr);
-  // 18. Window.
+  // 18. Window. SIGTERM ends it without a question, before the window
+  // system can make the signal a close of the window.
+  auto termination = app::TerminationWatch::install(wake_ui);
+  if (!termination) log->warn("the editor won't end on SIGTERM by itself: {}", termination.error());
+  std::function<bool()> terminating;
+  if (termination) terminating = [] { return app::TerminationWatch::requested(); };
   ui::WindowOptions options;
   if (auto icon = app::app_icon()) {
     options.icon_rgba = std::move(icon->rgba);
@@ -203,7 +209,7 @@ int run(int argc, char** argv) {
     // The window system is up: the host reaches its clipboard and
     // controllers from now on.
     host->set_desktop(app::with_window_layer(host->desktop()));
-    return std::make_unique<app::EditorHost>(queue, ui_context, recovery, std::move(wake), env, host);
+    return std::make_unique<app::EditorHost>(queue, ui_context, recovery, std::move(wake), env, host, terminating);
   });
   // 19. End.
   scan = {};

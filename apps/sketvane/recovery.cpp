@@ -417,4 +417,22 @@ void finish_recovery(RecoveryStateSlot& slot) {
   state->pending.clear();
 }
 
+void keep_recovery(RecoveryStateSlot& slot, engine::Engine& engine, bool write_last) {
+  std::optional<RecoveryState> state;
+  {
+    std::lock_guard lock(slot.mutex);
+    state.swap(slot.state);
+  }
+  if (!state) return;
+  for (auto& [id, record] : state->copies) {
+    if (record.writer && record.writer->joinable()) record.writer->join();
+    record.writer.reset();
+  }
+  // What changed since the last pass: the copies must hold the work as it
+  // is at the end, not as it was a few seconds before.
+  if (write_last) start_recovery_writer(*state, engine, true);
+  state->copies.clear();
+  state->lock.reset();
+}
+
 }  // namespace sketvane::app

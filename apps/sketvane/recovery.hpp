@@ -152,6 +152,12 @@ void start_recovery_writer(RecoveryState& state, engine::Engine& engine, bool no
 // (quitting lets their unsaved changes go as it does this instance's own).
 void finish_recovery(RecoveryStateSlot& slot);
 
+// The end the system asked for (SIGTERM: a logout, a shutdown): joins the
+// writers, writes a last copy of every changed tab unless `write_last` is
+// false, and releases the lock, leaving this instance's folder, and the
+// dead instances' copies its tabs took over, for the next start to offer.
+void keep_recovery(RecoveryStateSlot& slot, engine::Engine& engine, bool write_last);
+
 // Changed by the engine's dirty test; a branch tab never counts.
 bool tab_needs_copy(const engine::OpenDoc& tab);
 

@@ -142,6 +142,40 @@ TEST_F(RecoveryWindowTest, ARestartKilledBeforeItsOwnFirstCopyLeavesTheDeadOne) 
   ASSERT_TRUE(third->quit());
 }
 
+// SIGTERM (a logout, a shutdown, `kill`) ends an editor holding unsaved
+// work at once, without a question nobody is there to answer, and its
+// copies stay, with the change made just before the signal: the next start
+// offers them.
+TEST_F(RecoveryWindowTest, SigtermEndsWithoutAskingAndKeepsTheCopies) {
+  ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+  std::vector<fs::path> copies;
+  auto first = start_with_an_unsaved_copy(copies);
+  ASSERT_TRUE(first);
+  ASSERT_FALSE(copies.empty());
+  // Made after the first copy was written: only the last copy at the end
+  // can hold it.
+  first->result("engine.execute",
+                R"({"command":"node.create","params":{"type":"rectangle","name":"Late","width":10,"height":10}})");
+  ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
+  const std::optional<int> status = first->wait_for_end();
+  ASSERT_TRUE(status) << "the editor did not end on SIGTERM: " << first->log();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << first->log();
+  EXPECT_TRUE(fs::exists(copies[0])) << "the copy stays for the next start";
+  first.reset();
+
+  auto second = start();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->wait_for_notice("Recovered 1 unsaved files after the app quit unexpectedly: save them to keep them"))
+      << second->log();
+  ASSERT_EQ(open_file_count(*second), 1u);
+  const json::Value late =
+      member(second->result("engine.execute", R"({"command":"select.byName","params":{"query":"Late"}})"),
+             "selection");
+  EXPECT_TRUE(late.is_array() && late.as_array().size() == 1) << "the change just before the signal was kept: "
+                                                               << json::to_string(late);
+  ASSERT_TRUE(second->quit());
+}
+
 TEST_F(RecoveryWindowTest, AnEditorThatCantKeepCopiesSaysSo) {
   ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
   fs::create_directories(data_folder());
