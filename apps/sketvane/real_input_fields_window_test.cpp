@@ -267,6 +267,50 @@ TEST_F(RealInputFieldsTest, TabAndShiftTabMoveThroughEveryFormsFields) {
   }
 }
 
+// Tab out of a component property's name, which the commit renames, goes
+// on to the property's own value beside it (a text property's default, a
+// variant property's first value), and never out of the properties to the
+// component's description.
+TEST_F(RealInputFieldsTest, TabOutOfARenamedPropertyGoesToItsValue) {
+  new_file();
+  const auto made = [&](const json::Value& v) { return std::to_string(member(v, "id").as_u64()); };
+  const std::string frame = make("frame", 100, 100, 160, 120, R"(,"name":"Card")");
+  const std::string card = made(exec("component.create", R"({"ids":[)" + frame + "]}"));
+  exec("component.addProperty", R"({"id":)" + card + R"(,"name":"Label","type":"text","default":"Text"})");
+  select({card});
+  const auto text = [](const json::Value& v) { return json::to_string(v); };
+  // The first "Name" field is the file's, in the left panel.
+  hand().click(wait_steady("button", "Name", 1).centre());
+  hand().type("Title");
+  hand().key("Tab");
+  hand().type("Welcome");
+  hand().key("Return");
+  std::string definitions;
+  EXPECT_TRUE(wait_until([&] {
+    definitions = text(prop(card, "componentPropertyDefinitions"));
+    return definitions.find(R"("Title")") != std::string::npos && definitions.find("Welcome") != std::string::npos;
+  })) << definitions;
+  EXPECT_EQ(text(prop(card, "description")).find("Welcome"), std::string::npos) << text(prop(card, "description"));
+  exec("file.close", R"({"force":true})");
+
+  new_file();
+  const std::string small = made(exec("component.create", R"({"ids":[)" +
+                                                             make("frame", 100, 100, 80, 80, R"(,"name":"Size=Small")") +
+                                                             "]}"));
+  const std::string large = made(exec("component.create", R"({"ids":[)" +
+                                                             make("frame", 300, 100, 80, 80, R"(,"name":"Size=Large")") +
+                                                             "]}"));
+  const std::string set = made(exec("component.combineVariants", R"({"ids":[)" + small + "," + large + "]}"));
+  select({set});
+  hand().click(wait_steady("button", "Name", 1).centre());
+  hand().type("Scale");
+  hand().key("Tab");
+  hand().type("Tiny");
+  hand().key("Return");
+  EXPECT_TRUE(wait_until([&] { return text(prop(small, "name")) == R"("Scale=Tiny")"; })) << text(prop(small, "name"));
+  EXPECT_EQ(text(prop(set, "description")).find("Tiny"), std::string::npos) << text(prop(set, "description"));
+}
+
 // A note typed into the Inspect tab's new-annotation field is added when a
 // click on the empty canvas ends it, though that click also deselects the
 // layer and so takes the field away.

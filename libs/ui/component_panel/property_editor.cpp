@@ -31,11 +31,12 @@ json::Object property_args(doc::NodeId target, std::string_view name) {
   return {{"id", json::Value(target)}, {"name", json::Value(name)}};
 }
 
-void edit_property(EditorApp& app, doc::NodeId target, std::string_view name, std::string_view key,
+// True when the engine took the edit.
+bool edit_property(EditorApp& app, doc::NodeId target, std::string_view name, std::string_view key,
                    json::Value value) {
   json::Object args = property_args(target, name);
   args.insert(key, std::move(value));
-  send(app, "component.editProperty", std::move(args));
+  return send(app, "component.editProperty", std::move(args));
 }
 
 Icon kind_icon(const doc::PropDef& definition) {
@@ -147,6 +148,9 @@ void delete_property_button(EditorApp& app, SectionRow& row, const BlockData& da
 void property_row(EditorApp& app, const doc::Document& document, const BlockData& data, const std::string& name,
                   const doc::PropDef& definition) {
   ImGui::PushID(name.data(), name.data() + name.size());
+  // The row's fields are named by the property: renamed, they come back
+  // under the new name, and a Tab out of the name goes on to the default.
+  std::optional<std::string> new_name;
   {
     SectionRow row(kItemRowHeight);
     delete_property_button(app, row, data, name);
@@ -156,7 +160,8 @@ void property_row(EditorApp& app, const doc::Document& document, const BlockData
     row.next(name_width, 24.0f);
     if (const std::optional<std::string> renamed =
             text_field(part_id("prop_name", data.target, {name}), name, name_width, tr("Name"))) {
-      edit_property(app, data.target, name, "newName", json::Value(*renamed));
+      if (edit_property(app, data.target, name, "newName", json::Value(*renamed)) && *renamed != name)
+        new_name = *renamed;
     }
     if (const auto* b = std::get_if<doc::BooleanProp>(&definition)) {
       row.next(std::min(row.remaining(), 200.0f), 24.0f);
@@ -181,6 +186,10 @@ void property_row(EditorApp& app, const doc::Document& document, const BlockData
   }
   if (std::holds_alternative<doc::InstanceSwapProp>(definition) || std::holds_alternative<doc::SlotProp>(definition))
     preferred_row(app, data, name, definition);
+  if (new_name) {
+    for (const std::string_view field : {"prop_name", "prop_def"})
+      text_edit_renamed(part_id(field, data.target, {name}), part_id(field, data.target, {*new_name}));
+  }
   ImGui::PopID();
 }
 

@@ -123,8 +123,8 @@ WidgetId part_id(std::string_view salt, doc::NodeId id, std::initializer_list<st
 
 base::json::Value one_id(doc::NodeId id) { return base::json::Value(base::json::Array{base::json::Value(id)}); }
 
-void send(EditorApp& app, std::string_view command, base::json::Object args) {
-  (void)run_command(app, command, base::json::Value(std::move(args)));
+bool send(EditorApp& app, std::string_view command, base::json::Object args) {
+  return run_command(app, command, base::json::Value(std::move(args))).has_value();
 }
 
 float pixels_per_point() {

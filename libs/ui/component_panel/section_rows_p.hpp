@@ -77,7 +77,8 @@ WidgetId part_id(std::string_view salt, doc::NodeId id, std::initializer_list<st
 base::json::Value one_id(doc::NodeId id);
 
 // Runs a command through the runner; its result is the runner's to show.
-void send(EditorApp& app, std::string_view command, base::json::Object args);
+// True when the engine took it.
+bool send(EditorApp& app, std::string_view command, base::json::Object args);
 
 float pixels_per_point();
 

@@ -39,8 +39,10 @@ void variant_default_list(EditorApp& app, doc::NodeId set, const engine::Variant
   }
 }
 
-void main_row(EditorApp& app, doc::NodeId set, const engine::VariantProperty& property,
-              const engine::VariantValues& defaults) {
+// The new name of the property when its name field renamed it.
+std::optional<std::string> main_row(EditorApp& app, doc::NodeId set, const engine::VariantProperty& property,
+                                    const engine::VariantValues& defaults) {
+  std::optional<std::string> new_name;
   SectionRow row(kItemRowHeight);
   row_icon(row, 14.0f, Icon::ComponentSet, kPropertyPurple);
   // 110 points, less what a narrow panel lacks for the default field and
@@ -51,7 +53,7 @@ void main_row(EditorApp& app, doc::NodeId set, const engine::VariantProperty& pr
           text_field(part_id("vprop_name", set, {property.name}), property.name, name_width, tr("Name"))) {
     json::Object args = property_args(set, property.name);
     args.insert("newName", json::Value(*renamed));
-    send(app, "component.editProperty", std::move(args));
+    if (send(app, "component.editProperty", std::move(args)) && *renamed != property.name) new_name = *renamed;
   }
   row.next(70.0f, 24.0f);
   const std::string shown = shown_default_value(property, defaults);
@@ -66,6 +68,7 @@ void main_row(EditorApp& app, doc::NodeId set, const engine::VariantProperty& pr
           .clicked) {
     send(app, "component.deleteProperty", property_args(set, property.name));
   }
+  return new_name;
 }
 
 void value_rows(EditorApp& app, doc::NodeId set, const engine::VariantProperty& property) {
@@ -83,7 +86,11 @@ void value_rows(EditorApp& app, doc::NodeId set, const engine::VariantProperty& 
         json::Object args = property_args(set, property.name);
         args.insert("value", json::Value(value));
         args.insert("newValue", json::Value(*typed));
-        send(app, "component.editProperty", std::move(args));
+        // The chip comes back under its new value: a Tab out of it goes on.
+        if (send(app, "component.editProperty", std::move(args))) {
+          text_edit_renamed(part_id("vprop_val", set, {property.name, value}),
+                            part_id("vprop_val", set, {property.name, *typed}));
+        }
       }
     }
     if (end < values.size()) continue;
@@ -124,8 +131,17 @@ void variant_conflict_warning(const doc::Document& document, doc::NodeId set) {
 void variant_property_block(EditorApp& app, doc::NodeId set, const engine::VariantProperty& property,
                             const engine::VariantValues& defaults) {
   ImGui::PushID(property.name.data(), property.name.data() + property.name.size());
-  main_row(app, set, property, defaults);
+  const std::optional<std::string> new_name = main_row(app, set, property, defaults);
   value_rows(app, set, property);
+  // The block's fields are named by the property: renamed, they come back
+  // under the new name, and a Tab out of the name goes on to its values.
+  if (new_name) {
+    text_edit_renamed(part_id("vprop_name", set, {property.name}), part_id("vprop_name", set, {*new_name}));
+    for (const std::string& value : property.values) {
+      text_edit_renamed(part_id("vprop_val", set, {property.name, value}),
+                        part_id("vprop_val", set, {*new_name, value}));
+    }
+  }
   ImGui::PopID();
 }
 

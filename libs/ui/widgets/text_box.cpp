@@ -177,6 +177,17 @@ bool note_field_tab(WidgetMemory& mem, WidgetId id, int frame) {
   return true;
 }
 
+void rename_field(WidgetMemory& mem, WidgetId from, WidgetId to) {
+  mem.update<FieldOrder>(kFieldOrder, [&](FieldOrder& order) {
+    std::ranges::replace(order.now, from, to);
+    std::ranges::replace(order.last, from, to);
+  });
+  if (std::optional<FieldTab> tab = mem.get<FieldTab>(kFieldTab); tab && tab->from == from) {
+    tab->from = to;
+    mem.store<FieldTab>(kFieldTab, *tab);
+  }
+}
+
 void note_field_typing(WidgetMemory& mem, int frame) { mem.store<int>(kTypingFrame, frame); }
 
 void forget_inline_box(WidgetId state_id) { memory().remove<BoxFocus>(state_id); }

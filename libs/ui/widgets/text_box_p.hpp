@@ -66,6 +66,9 @@ bool tabbed_into(WidgetMemory& mem, WidgetId id, int frame);
 // Notes a Tab or Shift+Tab (without Ctrl or Alt) pressed this frame in the
 // field's box; true when there was one.
 bool note_field_tab(WidgetMemory& mem, WidgetId id, int frame);
+// The field `from` is drawn as `to` from now on: in the drawing order and
+// as the field a Tab left.
+void rename_field(WidgetMemory& mem, WidgetId from, WidgetId to);
 // Notes that a field's box was typed into this frame: its Tab and
 // Shift+Tab are its own then (`numeric_field_typing`).
 void note_field_typing(WidgetMemory& mem, int frame);

@@ -173,6 +173,10 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
 
 std::optional<std::string> text_edit_typed(WidgetId id) { return memory().get<std::string>(child_id(id, "editing")); }
 
+void text_edit_renamed(WidgetId from, WidgetId to) {
+  if (from != to) rename_field(memory(), from, to);
+}
+
 void open_text_edit(WidgetId id) { memory().store<bool>(child_id(id, "open"), true); }
 
 TypedEntry typed_entry(WidgetId id, const Rect& rect, const Rect& box, std::string_view label, std::string_view shown,

@@ -34,6 +34,12 @@ std::optional<std::string> text_edit_typed(WidgetId id);
 // take a name asks this as it opens.
 void open_text_edit(WidgetId id);
 
+// A `text_edit` whose id is made from what it edits (a property's name) is
+// drawn under a new id once a commit renamed that: say so, after the old
+// field was drawn, and a Tab that committed it goes on to the field after
+// it, as from a field that kept its id.
+void text_edit_renamed(WidgetId from, WidgetId to);
+
 // `text_edit` in a new row `width` × 24, the hint also its accessible name.
 std::optional<std::string> text_field(WidgetId id, std::string_view text, float width, std::string_view hint);
 
