@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,45 @@ class RealInputKeysTest : public RealInputWindowTest {
       if (label.is_string()) out.emplace_back(label.as_string());
     }
     return out;
+  }
+
+  // The first row of the open palette whose label begins with `prefix`.
+  std::optional<Widget> palette_row(std::string_view prefix) {
+    const json::Value nodes = a11y();
+    if (!nodes.is_array()) return std::nullopt;
+    for (const json::Value& n : nodes.as_array()) {
+      if (json::to_string(member(n, "role")) != R"("menuItem")") continue;
+      const json::Value label = member(n, "label");
+      if (!label.is_string() || !label.as_string().starts_with(prefix)) continue;
+      const Box b = bounds_of(n);
+      return Widget{b.b, n};
+    }
+    return std::nullopt;
+  }
+  // Runs the palette's row for the action `label`, chosen by the hand.
+  void from_palette(std::string_view search, std::string_view label) {
+    hand().key("k", {.ctrl = true});
+    ASSERT_TRUE(wait_until([&] { return on("palette"); })) << "Ctrl+K opens the palette";
+    hand().type(search);
+    std::optional<Widget> row;
+    ASSERT_TRUE(wait_until([&] { return (row = palette_row(label)).has_value(); })) << "no row " << label;
+    // The list settles as the search filters it; the hand aims at the row
+    // once it stays put.
+    const std::string exact(member(row->node, "label").as_string());
+    hand().click(wait_steady("menuItem", exact).centre());
+  }
+  bool find_replace_open() {
+    return json::to_string(member(member(inspect(), "dialogs"), "findReplace")) == "true";
+  }
+  // What the Find field of Find and replace holds.
+  std::string find_field() {
+    const json::Value nodes = a11y();
+    if (!nodes.is_array()) return "<none>";
+    for (const json::Value& n : nodes.as_array()) {
+      if (member(n, "label").if_string() == std::optional<std::string_view>("Find") && member(n, "value").is_string())
+        return json::to_string(member(n, "value"));
+    }
+    return "<none>";
   }
 
   std::string a_, b_, r_;
@@ -118,6 +159,70 @@ TEST_F(RealInputKeysTest, NoKeyPassesAnOpenMenuOrPopover) {
     EXPECT_TRUE(wait_until([&] { return !on("mainMenu") && !on("palette") && member(inspect(), "colorPicker").is_null() &&
                                         !find("menuItem", "Copy"); }))
         << "one Escape closes what is open";
+  }
+}
+
+// Keys go where they are pressed. On the canvas Tab and Shift+Tab step to
+// the next and the previous sibling, as the palette says. Find and replace,
+// opened by Ctrl+F or from the palette, has the keyboard in its Find field:
+// what is typed is the search, and its "l" picks no Line tool. After an
+// instance dropped from the Assets panel into a frame the keyboard is no
+// longer the panel's: the first Escape gives the canvas the keyboard, the
+// second clears the selection, as after a field.
+TEST_F(RealInputKeysTest, TabFindAndEscapeGoWhereTheyArePressed) {
+  frames_and_a_rectangle_selected(a_, b_, r_);
+  const std::array<float, 2> empty = on_screen(350, 250);
+  {
+    SCOPED_TRACE("Tab");
+    hand().click(empty);
+    ASSERT_TRUE(wait_until([&] { return selected_ids().empty(); }));
+    select({a_});
+    hand().key("Tab");
+    EXPECT_TRUE(wait_until([&] { return selected_ids() == std::vector<std::string>{b_}; }))
+        << "Tab selects the next sibling; selection " << ::testing::PrintToString(selected_ids());
+    hand().key("Tab", {.shift = true});
+    EXPECT_TRUE(wait_until([&] { return selected_ids() == std::vector<std::string>{a_}; }))
+        << "Shift+Tab the previous one; selection " << ::testing::PrintToString(selected_ids());
+  }
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } openings[] = {
+      {"Ctrl+F", [&] { hand().key("f", {.ctrl = true}); }},
+      {"the palette", [&] { from_palette("find and", "Find and replace"); }},
+  };
+  for (const auto& opening : openings) {
+    SCOPED_TRACE(opening.name);
+    hand().move(empty);
+    opening.open();
+    ASSERT_TRUE(wait_until([&] { return find_replace_open(); }));
+    hand().type("Hello");
+    EXPECT_EQ(wait_text([&] { return find_field(); }, R"("Hello")"), R"("Hello")");
+    EXPECT_EQ(tool(), R"("move")") << "the letters typed were no shortcuts";
+    hand().key("Escape");
+    ASSERT_TRUE(wait_until([&] { return !find_replace_open(); })) << "Escape closes the dialog";
+  }
+  {
+    SCOPED_TRACE("an instance dropped from Assets");
+    exec("file.close", R"({"force":true})");
+    new_file();
+    const std::string card = make("frame", 0, 0, 200, 200, R"(,"name":"Card")");
+    const std::string star =
+        json::to_string(member(exec("node.create", R"({"type":"component","name":"Star","x":300,"y":0,"width":40,"height":40})"), "id"));
+    exec("select.none");
+    (void)editor().result("ui.set", R"({"leftTab":"assets"})");
+    hand().drag(wait_steady("button", "Star").centre(), on_screen(100, 100));
+    std::vector<std::string> dropped;
+    ASSERT_TRUE(wait_until([&] {
+      dropped = selected_ids();
+      return dropped.size() == 1 && dropped[0] != star && dropped[0] != card;
+    })) << "the dropped instance is selected: " << ::testing::PrintToString(dropped);
+    hand().key("Escape");
+    frames(3);
+    EXPECT_EQ(selected_ids(), dropped) << "the first Escape only gives the canvas the keyboard";
+    hand().key("Escape");
+    EXPECT_TRUE(wait_until([&] { return selected_ids().empty(); }))
+        << "the second clears the selection: " << ::testing::PrintToString(selected_ids());
   }
 }
 

@@ -182,11 +182,14 @@ std::optional<LayerId> ImGuiFocusHost::layer_at(Point) const {
 }
 
 bool ImGuiFocusHost::consume_key(NavKey key, bool shift) {
-  const ImGuiIO& io = ImGui::GetIO();
-  const int index = key_index(key);
-  if (!pressed_now(index) || io.KeyShift != shift || io.KeyCtrl || io.KeyAlt || io.KeySuper) return false;
-  take_press(index);
+  if (!key_pressed(key, shift)) return false;
+  take_press(key_index(key));
   return true;
+}
+
+bool ImGuiFocusHost::key_pressed(NavKey key, bool shift) const {
+  const ImGuiIO& io = ImGui::GetIO();
+  return pressed_now(key_index(key)) && io.KeyShift == shift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
 }
 
 void ImGuiFocusHost::drop_key_presses(NavKey key) { take_press(key_index(key)); }

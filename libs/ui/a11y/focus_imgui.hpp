@@ -42,6 +42,7 @@ class ImGuiFocusHost final : public FocusHost {
   std::optional<Point> press_position() const override;
   std::optional<LayerId> layer_at(Point p) const override;
   bool consume_key(NavKey key, bool shift) override;
+  bool key_pressed(NavKey key, bool shift) const override;
   void drop_key_presses(NavKey key) override;
   bool any_arrow_pressed() const override;
   bool consume_shortcut(std::string_view command_id) override;

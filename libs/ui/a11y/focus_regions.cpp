@@ -120,6 +120,13 @@ void focus_back(FocusNavState& state, FocusHost& host, WidgetId focused) {
 
 void tab_keys(FocusNavState& state, FocusHost& host, const FocusApp& app) {
   if (app.field_typing) return;
+  // On the canvas Tab and Shift+Tab are the canvas's own keys (the next
+  // and the previous sibling, a tab in typed text): the press stays for
+  // them, and only the toolkit's own focus move is stopped.
+  if (state.focus_region == FocusRegion::Canvas) {
+    if (host.key_pressed(NavKey::Tab, false) || host.key_pressed(NavKey::Tab, true)) host.cancel_focus_move();
+    return;
+  }
   int step = 0;
   if (host.consume_key(NavKey::Tab, false)) {
     step = 1;
@@ -128,7 +135,6 @@ void tab_keys(FocusNavState& state, FocusHost& host, const FocusApp& app) {
   }
   if (step == 0 || app.renaming_layer) return;
   host.cancel_focus_move();
-  if (state.focus_region == FocusRegion::Canvas) return;
   host.drop_key_presses(NavKey::Tab);
   state.keyboard_mode = true;
   focus_step(state, host, state.focus_region, step);

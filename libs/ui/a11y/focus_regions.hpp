@@ -106,6 +106,8 @@ class FocusHost {
   // Takes one press of the key with exactly these modifiers (shift or
   // none); true when there was one.
   virtual bool consume_key(NavKey key, bool shift) = 0;
+  // The same press, left for whoever reads the keys next.
+  virtual bool key_pressed(NavKey key, bool shift) const = 0;
   // Drops every remaining press of the key in this frame.
   virtual void drop_key_presses(NavKey key) = 0;
   virtual bool any_arrow_pressed() const = 0;

@@ -58,6 +58,7 @@ class FakeHost : public FocusHost {
     keys.erase(it);
     return true;
   }
+  bool key_pressed(NavKey key, bool shift) const override { return keys.contains({key, shift}); }
   void drop_key_presses(NavKey key) override {
     keys.erase({key, false});
     keys.erase({key, true});
@@ -263,16 +264,20 @@ TEST_F(FocusFixture, TabStepsWithinTheRegionAndWraps) {
   EXPECT_TRUE(state.keyboard_mode);
 }
 
+// The press stays for the canvas's shortcuts (the next and the previous
+// sibling).
 TEST_F(FocusFixture, TabInTheCanvasMovesNoFocusButStopsTheToolkitsOwn) {
   frame();
   host.focus = kCanvas;
   state.focus_region = FocusRegion::Canvas;
-  const int cancels = host.cancels;
-  host.keys.insert({NavKey::Tab, false});
-  frame();
-  EXPECT_EQ(host.focus, kCanvas);
-  EXPECT_GT(host.cancels, cancels);
-  EXPECT_TRUE(host.keys.empty());
+  for (const bool shift : {false, true}) {
+    const int cancels = host.cancels;
+    host.keys = {{NavKey::Tab, shift}};
+    frame();
+    EXPECT_EQ(host.focus, kCanvas);
+    EXPECT_GT(host.cancels, cancels);
+    EXPECT_TRUE(host.keys.contains({NavKey::Tab, shift}));
+  }
 }
 
 TEST_F(FocusFixture, FocusStepSkipsContainersOfTheFocusedWidget) {

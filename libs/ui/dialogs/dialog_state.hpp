@@ -24,7 +24,14 @@ struct UiState;
 struct FindReplaceState {
   std::string find;
   std::string replace;
-  friend bool operator==(const FindReplaceState&, const FindReplaceState&) = default;
+  // A form just opened gives its Find field the keyboard, so that what is
+  // typed next is the search and never a canvas shortcut; cleared once the
+  // field has it.
+  bool focus_find = true;
+  // Two forms are the same when they hold the same texts.
+  friend bool operator==(const FindReplaceState& a, const FindReplaceState& b) {
+    return a.find == b.find && a.replace == b.replace;
+  }
 };
 
 struct RenameLayersState {

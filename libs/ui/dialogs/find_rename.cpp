@@ -26,7 +26,11 @@ constexpr std::size_t kPreviewRows = 5;
 
 void find_replace_body(FindReplaceState& state, FindAction& action) {
   body_width(280.0f);
-  bound_text_field(widget_id("find_replace_find"), state.find, 260.0f, tr("Find"));
+  const BoundFieldResponse find_field =
+      bound_text_field(widget_id("find_replace_find"), state.find, 260.0f, tr("Find"), state.focus_find);
+  // A click elsewhere before the field took the keyboard is the user's
+  // choice of where it goes.
+  if (find_field.item.has_focus || ImGui::IsMouseClicked(ImGuiMouseButton_Left)) state.focus_find = false;
   bound_text_field(widget_id("find_replace_with"), state.replace, 260.0f, tr("Replace with"));
   const bool find = button(tr("Find"), false).clicked;
   ImGui::SameLine();
