@@ -279,6 +279,54 @@ TEST_F(RealInputDialogTest, AnExportSaysWhatItWrote) {
   expect_notice("Exported 2 files");
 }
 
+// Save as on a file never saved names the document after the file and is
+// no undo step: Ctrl+Z right after it takes back the last design change,
+// and the name stays. "Export layers" from the actions palette asks for a
+// folder and writes the selection's exports there, as the Design tab's
+// button does; with no export settings it says so in words.
+TEST_F(RealInputDialogTest, SaveAsIsNoStepAndThePalettesExportLayersWrites) {
+  const fs::path out = scratch_.path / "out";
+  fs::create_directories(out);
+  const fs::path plan = scratch_.path / "plan.sketvane";
+  start_with_dialog_program("#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = --directory ] && { printf '%s\\n' '" +
+                            out.string() + "'; exit 0; }; done\nprintf '%s\\n' '" + plan.string() + "'\n");
+  take_hand();
+  exec("file.new");
+  const std::string card = make("frame", 40, 40, 200, 100, R"(,"name":"Card")");
+  const std::string badge = make("frame", 300, 40, 100, 100, R"(,"name":"Badge")");
+  const std::size_t steps = undo_steps();
+  hand().move({700, 450});
+  hand().key("s", {.ctrl = true});
+  EXPECT_TRUE(eventually([&] { return fs::exists(plan); })) << editor().log();
+  EXPECT_TRUE(wait_until([&] { return document_name() == R"("plan")"; })) << document_name();
+  EXPECT_EQ(undo_steps(), steps) << "saving is no edit: " << ::testing::PrintToString(undo_titles());
+  hand().key("z", {.ctrl = true});
+  EXPECT_TRUE(wait_until([&] { return undo_steps() + 1 == steps; }));
+  EXPECT_EQ(json::to_string(member(exec("select.byName", R"({"query":"Badge"})"), "selection")), "[]")
+      << "Ctrl+Z took back the last layer made, " << badge;
+  EXPECT_EQ(document_name(), R"("plan")") << "the name stays";
+
+  auto from_palette = [&](std::string_view search, const std::string& label) {
+    hand().move({700, 450});
+    hand().key("k", {.ctrl = true});
+    ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "palette")) == "true"; }));
+    hand().type(search);
+    hand().click(wait_steady("menuItem", label).centre());
+  };
+  exec("export.add", R"({"ids":[)" + card + "]}");
+  const std::string tag = make("frame", 300, 40, 100, 100, R"(,"name":"Tag")");
+  exec("export.add", R"({"ids":[)" + tag + "]}");
+  select({card, tag});
+  from_palette("export layers", "Export layers");
+  expect_notice("Exported 2 files");
+  EXPECT_TRUE(fs::exists(out / "Card.png"));
+  EXPECT_TRUE(fs::exists(out / "Tag.png"));
+
+  select({make("rectangle", 500, 40, 40, 40)});
+  from_palette("export layers", "Export layers");
+  expect_notice("Nothing to export: no export settings. Add export settings in the Design tab.");
+}
+
 // A dialog that sizes and centres itself is reported to control clients
 // only where it is drawn: the export dialog's "PNG @2x" row, clicked with
 // a real mouse at the first place "ui.inspect" gives for it, is hit and

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/utf8.hpp"
+#include "engine/core/undo.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
 #include "ui/command_runner.hpp"
@@ -193,8 +194,14 @@ void follow_file_name(EditorApp& app, std::string_view path) {
   if (!index || *index != app.engine.active || *index >= app.engine.tabs.size()) return;
   const std::string stem = engine::file_name_of(path);
   if (app.engine.tabs[*index].document->name == stem) return;
-  // The file then holds the name its tab shows.
-  if (!run_command(app, "file.rename", json::Value(json::Object{{"name", json::Value(stem)}}))) return;
+  // The file then holds the name its tab shows. Saving is no edit: the
+  // name comes with the file, in every state the history keeps, and no
+  // undo takes it back. A live session hears of it as of any rename.
+  if (engine::tab_is_live(app.engine, app.engine.tabs[*index].id)) {
+    if (!run_command(app, "file.rename", json::Value(json::Object{{"name", json::Value(stem)}}))) return;
+  } else {
+    engine::rename_through_history(app.engine.tabs[*index], stem);
+  }
   (void)run_command(app, "file.save", json::Value(json::Object{}));
 }
 

@@ -82,6 +82,17 @@ void record_undo_step(Engine& engine, TabId tab_id, std::optional<std::string> t
   tab->redo.clear();
 }
 
+void rename_through_history(OpenDoc& tab, const std::string& name) {
+  const auto rename = [&](DocHandle& document) {
+    if (document->name != name) document.make_mut().name = name;
+  };
+  rename(tab.document);
+  for (UndoEntry& step : tab.undo) rename(step.document);
+  for (UndoEntry& step : tab.redo) rename(step.document);
+  if (tab.gesture) rename(tab.gesture->document);
+  ++tab.change_counter;
+}
+
 void UndoList::pop_back() {
   steps_.pop_back();
   if (steps_.size() == head_) clear();

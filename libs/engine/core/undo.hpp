@@ -18,6 +18,12 @@ void record_undo_step(Engine& engine, TabId tab, std::optional<std::string> titl
                       std::vector<NodeId> previous_selection, std::optional<NodeId> previous_page,
                       std::optional<BranchStateStep> previous_branch_state = std::nullopt);
 
+// Renames the tab's document now and in every state its history and an open
+// gesture keep, so that the new name is no step of its own: no undo or redo
+// takes it back. A save under a new file name names the document after the
+// file this way.
+void rename_through_history(OpenDoc& tab, const std::string& name);
+
 // True when a step was taken, false when there was none.
 [[nodiscard]] std::expected<bool, CommandError> undo(Engine& engine);
 [[nodiscard]] std::expected<bool, CommandError> redo(Engine& engine);

@@ -111,11 +111,7 @@ ExportDialogIds export_dialog_ids(const doc::Document& document, std::span<const
   const doc::Node* node = page ? document.node(*page) : nullptr;
   if (!node) return out;
   out.targets.assign(node->children.begin(), node->children.end());
-  for (const doc::NodeId id : doc::subtree_ids(document, *page)) {
-    if (id == *page) continue;
-    const doc::Node* layer = document.node(id);
-    if (layer && !layer->rare().exports.empty()) out.layer_settings.push_back(id);
-  }
+  out.layer_settings = export_panel::layers_with_exports(document, *page);
   return out;
 }
 

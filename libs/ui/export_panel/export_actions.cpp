@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "doc/tree/tree.hpp"
 #include "doc/values/value_text.hpp"
 #include "engine/json/arg_writers.hpp"
 #include "ui/editor_app.hpp"
@@ -44,6 +45,16 @@ std::size_t planned_layer_count(std::span<const engine::PlannedExportFile> files
   for (const engine::PlannedExportFile& file : files) layers.push_back(file.node);
   std::ranges::sort(layers);
   return static_cast<std::size_t>(std::distance(layers.begin(), std::unique(layers.begin(), layers.end())));
+}
+
+std::vector<doc::NodeId> layers_with_exports(const doc::Document& document, doc::NodeId page) {
+  std::vector<doc::NodeId> out;
+  for (const doc::NodeId id : doc::subtree_ids(document, page)) {
+    if (id == page) continue;
+    const doc::Node* layer = document.node(id);
+    if (layer && !layer->rare().exports.empty()) out.push_back(id);
+  }
+  return out;
 }
 
 std::string_view planned_leaf_name(std::string_view file_name) {
@@ -101,6 +112,21 @@ void export_layers_button(EditorApp& app, std::span<const doc::NodeId> ids, bool
     const std::uint64_t n = files && files->is_array() ? files->as_array().size() : 0;
     a.set_toast(exported_files_notice(n));
   });
+}
+
+void export_layers_command(EditorApp& app, const std::function<void(std::string)>& refuse) {
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  if (!tab) return;
+  std::vector<doc::NodeId> ids = engine::current_selection(app.engine);
+  if (ids.empty()) {
+    if (const std::optional<doc::NodeId> page = shown_page(app)) ids = layers_with_exports(*tab->document, *page);
+  }
+  const std::optional<Plan> plan = plan_of(app, ids, false);
+  if (!plan || plan->files.empty()) {
+    if (refuse) refuse(std::string(tr("Nothing to export: no export settings. Add export settings in the Design tab.")));
+    return;
+  }
+  export_layers_button(app, ids, false);
 }
 
 std::string exported_file_notice(std::string_view path) {

@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
@@ -28,6 +30,10 @@ namespace sketvane::ui::export_panel {
 
 // The number of distinct layers the files come from.
 std::size_t planned_layer_count(std::span<const engine::PlannedExportFile> files);
+
+// The layers on the page and under it that have export settings, in the
+// tree's order.
+std::vector<doc::NodeId> layers_with_exports(const doc::Document& document, doc::NodeId page);
 
 // The part of a planned file name after its last "/" (the whole name when
 // it has none).
@@ -55,6 +61,13 @@ void export_with_save_dialog(EditorApp& app, std::span<const doc::NodeId> ids, c
 // one file through the save dialog; several into a folder with
 // "file.exportLayers" and the notice of the files written there.
 void export_layers_button(EditorApp& app, std::span<const doc::NodeId> ids, bool assets);
+
+// "Export layers" from a menu or the actions palette: the selection's
+// layers, or with nothing selected every layer of the shown page with
+// export settings, exported as their button in the Design tab does. With
+// nothing to export the refusal says so in a person's words (through
+// `refuse`, the command runner's way of showing a failure).
+void export_layers_command(EditorApp& app, const std::function<void(std::string)>& refuse);
 
 // What an export reports: the written file's name.
 std::string exported_file_notice(std::string_view path);

@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 1523> kEnTexts{{
+constexpr std::array<TranslationEntry, 1524> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"(no longer published)", text("(no longer published)")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
@@ -829,6 +829,7 @@ constexpr std::array<TranslationEntry, 1523> kEnTexts{{
     {"Nothing here yet. Set a frame's status to list it.", text("Nothing here yet. Set a frame's status to list it.")},
     {"Nothing online yet. Use Share on a file to put it online and it is listed here.", text("Nothing online yet. Use Share on a file to put it online and it is listed here.")},
     {"Nothing to export", text("Nothing to export")},
+    {"Nothing to export: no export settings. Add export settings in the Design tab.", text("Nothing to export: no export settings. Add export settings in the Design tab.")},
     {"Nov", text("Nov")},
     {"Now", text("Now")},
     {"Nudge (Shift: big nudge)", text("Nudge (Shift: big nudge)")},
@@ -1556,7 +1557,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 1522> kDeTexts{{
+constexpr std::array<TranslationEntry, 1523> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"(no longer published)", text("(nicht mehr veröffentlicht)")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
@@ -2363,6 +2364,7 @@ constexpr std::array<TranslationEntry, 1522> kDeTexts{{
     {"Nothing here yet. Set a frame's status to list it.", text("Noch nichts hier. Setze den Status eines Rahmens, um ihn aufzulisten.")},
     {"Nothing online yet. Use Share on a file to put it online and it is listed here.", text("Noch nichts online. Teile eine Datei mit „Teilen“, dann erscheint sie hier.")},
     {"Nothing to export", text("Nichts zu exportieren")},
+    {"Nothing to export: no export settings. Add export settings in the Design tab.", text("Nichts zu exportieren: keine Exporteinstellungen. Füge im Tab „Design“ Exporteinstellungen hinzu.")},
     {"Nov", text("Nov.")},
     {"Now", text("Jetzt")},
     {"Nudge (Shift: big nudge)", text("Schubsen (Umschalt: großer Schritt)")},
@@ -3669,7 +3671,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 1523> kEsTexts{{
+constexpr std::array<TranslationEntry, 1524> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"(no longer published)", text("(ya no se publica)")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
@@ -4477,6 +4479,7 @@ constexpr std::array<TranslationEntry, 1523> kEsTexts{{
     {"Nothing here yet. Set a frame's status to list it.", text("Aún no hay nada. Define el estado de un marco para que aparezca.")},
     {"Nothing online yet. Use Share on a file to put it online and it is listed here.", text("Todavía no hay nada en línea. Usa Compartir en un archivo para ponerlo en línea y aparecerá aquí.")},
     {"Nothing to export", text("Nada que exportar")},
+    {"Nothing to export: no export settings. Add export settings in the Design tab.", text("Nada que exportar: no hay ajustes de exportación. Añade ajustes de exportación en la pestaña Diseño.")},
     {"Nov", text("nov")},
     {"Now", text("Ahora")},
     {"Nudge (Shift: big nudge)", text("Desplazar un poco (Mayús: más)")},
@@ -5792,7 +5795,7 @@ constexpr std::array<TranslationEntry, 31> kEsShort{{
 }};
 static_assert(strictly_sorted(kEsShort));
 
-constexpr std::array<TranslationEntry, 65> kEs419Texts{{
+constexpr std::array<TranslationEntry, 66> kEs419Texts{{
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("Una colección de este archivo con estos modos y variables: sobrescribe sus valores por modo y agrega variables propias")},
     {"A spring plays until it settles: its mass, stiffness and damping set how long", text("Un resorte se reproduce hasta que se estabiliza: su masa, rigidez y amortiguación definen cuánto dura")},
     {"Add a category", text("Agregar una categoría")},
@@ -5842,6 +5845,7 @@ constexpr std::array<TranslationEntry, 65> kEs419Texts{{
     {"No assets: no export settings, icons or images. Add export settings in the Design tab.", text("No hay recursos: ni configuración de exportación, ni íconos ni imágenes. Agrega configuración de exportación en la pestaña Diseño.")},
     {"No components yet. Select layers and press {keys}.", text("Todavía no hay componentes. Selecciona capas y presiona {keys}.")},
     {"No libraries yet. Add a .sketvane file that was published as a library, or paste a team library's link.", text("Todavía no hay bibliotecas. Agrega un archivo .sketvane publicado como biblioteca o pega el enlace de una biblioteca de equipo.")},
+    {"Nothing to export: no export settings. Add export settings in the Design tab.", text("Nada que exportar: no hay configuración de exportación. Agrega configuración de exportación en la pestaña Diseño.")},
     {"PDF print settings", text("Configuración de impresión en PDF")},
     {"Press a key…", text("Presiona una tecla…")},
     {"Prototype settings", text("Configuración del prototipo")},
@@ -5892,7 +5896,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 1522> kFrTexts{{
+constexpr std::array<TranslationEntry, 1523> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"(no longer published)", text("(n'est plus publié)")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
@@ -6699,6 +6703,7 @@ constexpr std::array<TranslationEntry, 1522> kFrTexts{{
     {"Nothing here yet. Set a frame's status to list it.", text("Rien pour l'instant. Définissez le statut d'un cadre pour l'afficher ici.")},
     {"Nothing online yet. Use Share on a file to put it online and it is listed here.", text("Rien en ligne pour l’instant. Utilisez Partager sur un fichier pour le mettre en ligne : il apparaîtra ici.")},
     {"Nothing to export", text("Rien à exporter")},
+    {"Nothing to export: no export settings. Add export settings in the Design tab.", text("Rien à exporter : aucun réglage d'export. Ajoutez des réglages d'export dans l'onglet Design.")},
     {"Nov", text("nov.")},
     {"Now", text("Maintenant")},
     {"Nudge (Shift: big nudge)", text("Décaler (Maj : grand décalage)")},
@@ -8005,7 +8010,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 1522> kJaTexts{{
+constexpr std::array<TranslationEntry, 1523> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"(no longer published)", text("（公開終了）")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
@@ -8812,6 +8817,7 @@ constexpr std::array<TranslationEntry, 1522> kJaTexts{{
     {"Nothing here yet. Set a frame's status to list it.", text("まだ何もありません。フレームのステータスを設定すると一覧に表示されます。")},
     {"Nothing online yet. Use Share on a file to put it online and it is listed here.", text("まだオンラインのファイルはありません。ファイルで共有を使うとオンラインになり、ここに表示されます。")},
     {"Nothing to export", text("書き出すものがありません")},
+    {"Nothing to export: no export settings. Add export settings in the Design tab.", text("書き出すものがありません: 書き出し設定がありません。デザインタブで書き出し設定を追加してください。")},
     {"Nov", text("11月")},
     {"Now", text("現在")},
     {"Nudge (Shift: big nudge)", text("微調整 (Shift: 大きく)")},
@@ -10118,7 +10124,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 1522> kKoTexts{{
+constexpr std::array<TranslationEntry, 1523> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"(no longer published)", text("(더 이상 게시되지 않음)")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
@@ -10925,6 +10931,7 @@ constexpr std::array<TranslationEntry, 1522> kKoTexts{{
     {"Nothing here yet. Set a frame's status to list it.", text("아직 없습니다. 프레임의 상태를 설정하면 목록에 표시됩니다.")},
     {"Nothing online yet. Use Share on a file to put it online and it is listed here.", text("아직 온라인 파일이 없습니다. 파일에서 공유를 사용하면 온라인에 올라가고 여기에 표시됩니다.")},
     {"Nothing to export", text("내보낼 항목이 없습니다")},
+    {"Nothing to export: no export settings. Add export settings in the Design tab.", text("내보낼 항목 없음: 내보내기 설정이 없습니다. 디자인 탭에서 내보내기 설정을 추가하세요.")},
     {"Nov", text("11월")},
     {"Now", text("현재")},
     {"Nudge (Shift: big nudge)", text("조금씩 이동(Shift: 크게)")},
@@ -12231,7 +12238,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 1522> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 1523> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"(no longer published)", text("(não é mais publicado)")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
@@ -13038,6 +13045,7 @@ constexpr std::array<TranslationEntry, 1522> kPtBrTexts{{
     {"Nothing here yet. Set a frame's status to list it.", text("Nada aqui ainda. Defina o status de um quadro para listá-lo.")},
     {"Nothing online yet. Use Share on a file to put it online and it is listed here.", text("Nada online ainda. Use Compartilhar em um arquivo para colocá-lo online e ele aparece aqui.")},
     {"Nothing to export", text("Nada para exportar")},
+    {"Nothing to export: no export settings. Add export settings in the Design tab.", text("Nada para exportar: sem configurações de exportação. Adicione configurações de exportação na aba Design.")},
     {"Nov", text("nov.")},
     {"Now", text("Agora")},
     {"Nudge (Shift: big nudge)", text("Deslocar (Shift: deslocamento maior)")},
@@ -14344,7 +14352,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 1522> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 1523> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"(no longer published)", text("（已不再发布）")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
@@ -15151,6 +15159,7 @@ constexpr std::array<TranslationEntry, 1522> kZhHansTexts{{
     {"Nothing here yet. Set a frame's status to list it.", text("这里还没有内容。设置框架的状态即可将其列出。")},
     {"Nothing online yet. Use Share on a file to put it online and it is listed here.", text("还没有在线文件。对文件使用“共享”即可将其放到网上，并在此列出。")},
     {"Nothing to export", text("没有可导出的内容")},
+    {"Nothing to export: no export settings. Add export settings in the Design tab.", text("没有可导出的内容：没有导出设置。请在“设计”标签页中添加导出设置。")},
     {"Nov", text("11月")},
     {"Now", text("现在")},
     {"Nudge (Shift: big nudge)", text("微移（Shift：大幅微移）")},

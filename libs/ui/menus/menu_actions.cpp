@@ -10,6 +10,7 @@
 #include "engine/export/export_nodes.hpp"
 #include "render/encode/image_encode.hpp"
 #include "ui/dialogs/export_dialog.hpp"
+#include "ui/export_panel/export_actions.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/online/publish_dialog.hpp"
@@ -234,6 +235,7 @@ void run_menu_action(const MenuActionHost& host, std::string_view id) {
   if (id == "file.import") return call_or_explain(host, host.import_file, id, false);
   if (id == "file.placeImage") return call_or_explain(host, host.import_file, id, true);
   if (id == "file.export" || id == "file.exportSvg") return call_or_explain(host, host.open_export_dialog, id);
+  if (id == "file.exportLayers") return call_or_explain(host, host.export_layers, id);
   if (id == "file.close") return close_tab(host);
   if (id == "file.saveVersion") return call_or_explain(host, host.open_version_history, id, false);
   if (id == "branch.create") return call_or_explain(host, host.open_version_history, id, true);
@@ -273,6 +275,7 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
   host.import_file = [&app](bool place_image) { import_file(app, place_image); };
   host.open_find_replace = [&app] { open_find_replace(app.ui); };
   host.open_export_dialog = [&app] { open_export_dialog(app); };
+  host.export_layers = [&app, refuse = host.refuse] { export_panel::export_layers_command(app, refuse); };
   host.import_plugin = [&app] { import_plugin_form(app); };
   // The engine answers "plugins.manage" with the request that opens the
   // window, so scripts and agents open it the same way.

@@ -45,6 +45,8 @@ struct MenuActionHost {
   std::function<void()> save_as;
   std::function<void(bool place_image)> import_file;
   std::function<void()> open_export_dialog;
+  // "Export layers": asks where and writes the layers' own exports.
+  std::function<void()> export_layers;
   // The version history in the left panel with an empty form for saving a
   // version, or for creating a branch.
   std::function<void(bool branch)> open_version_history;
