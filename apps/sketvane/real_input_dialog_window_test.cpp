@@ -306,12 +306,23 @@ TEST_F(RealInputDialogTest, SaveAsIsNoStepAndThePalettesExportLayersWrites) {
       << "Ctrl+Z took back the last layer made, " << badge;
   EXPECT_EQ(document_name(), R"("plan")") << "the name stays";
 
+  // Searched for in the palette, the action is the first row, which Return
+  // runs.
   auto from_palette = [&](std::string_view search, const std::string& label) {
     hand().move({700, 450});
     hand().key("k", {.ctrl = true});
     ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "palette")) == "true"; }));
     hand().type(search);
-    hand().click(wait_steady("menuItem", label).centre());
+    ASSERT_TRUE(wait_until([&] {
+      const json::Value nodes = a11y();
+      if (!nodes.is_array()) return false;
+      for (const json::Value& n : nodes.as_array()) {
+        if (json::to_string(member(n, "role")) == R"("menuItem")") return member(n, "label").if_string() == std::optional<std::string_view>(label);
+      }
+      return false;
+    })) << "the first row is " << label;
+    hand().key("Return");
+    ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "palette")) != "true"; }));
   };
   exec("export.add", R"({"ids":[)" + card + "]}");
   const std::string tag = make("frame", 300, 40, 100, 100, R"(,"name":"Tag")");

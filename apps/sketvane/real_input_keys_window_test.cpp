@@ -45,30 +45,17 @@ class RealInputKeysTest : public RealInputWindowTest {
     return out;
   }
 
-  // The first row of the open palette whose label begins with `prefix`.
-  std::optional<Widget> palette_row(std::string_view prefix) {
-    const json::Value nodes = a11y();
-    if (!nodes.is_array()) return std::nullopt;
-    for (const json::Value& n : nodes.as_array()) {
-      if (json::to_string(member(n, "role")) != R"("menuItem")") continue;
-      const json::Value label = member(n, "label");
-      if (!label.is_string() || !label.as_string().starts_with(prefix)) continue;
-      const Box b = bounds_of(n);
-      return Widget{b.b, n};
-    }
-    return std::nullopt;
-  }
-  // Runs the palette's row for the action `label`, chosen by the hand.
+  // Runs the action `label` from the palette: searched for, it is the first
+  // row, which Return runs.
   void from_palette(std::string_view search, std::string_view label) {
     hand().key("k", {.ctrl = true});
     ASSERT_TRUE(wait_until([&] { return on("palette"); })) << "Ctrl+K opens the palette";
     hand().type(search);
-    std::optional<Widget> row;
-    ASSERT_TRUE(wait_until([&] { return (row = palette_row(label)).has_value(); })) << "no row " << label;
-    // The list settles as the search filters it; the hand aims at the row
-    // once it stays put.
-    const std::string exact(member(row->node, "label").as_string());
-    hand().click(wait_steady("menuItem", exact).centre());
+    ASSERT_TRUE(wait_until([&] {
+      const std::vector<std::string> rows = palette_rows();
+      return !rows.empty() && rows.front().starts_with(label);
+    })) << "the first row is " << label << ": " << ::testing::PrintToString(palette_rows());
+    hand().key("Return");
   }
   bool find_replace_open() {
     return json::to_string(member(member(inspect(), "dialogs"), "findReplace")) == "true";
@@ -167,8 +154,9 @@ TEST_F(RealInputKeysTest, NoKeyPassesAnOpenMenuOrPopover) {
 // opened by Ctrl+F or from the palette, has the keyboard in its Find field:
 // what is typed is the search, and its "l" picks no Line tool. After an
 // instance dropped from the Assets panel into a frame the keyboard is no
-// longer the panel's: the first Escape gives the canvas the keyboard, the
-// second clears the selection, as after a field.
+// longer the panel's: the first Escape gives the canvas the keyboard, as
+// after a field, and the next ones are the canvas's (the frame, then
+// nothing).
 TEST_F(RealInputKeysTest, TabFindAndEscapeGoWhereTheyArePressed) {
   frames_and_a_rectangle_selected(a_, b_, r_);
   const std::array<float, 2> empty = on_screen(350, 250);
@@ -220,9 +208,14 @@ TEST_F(RealInputKeysTest, TabFindAndEscapeGoWhereTheyArePressed) {
     hand().key("Escape");
     frames(3);
     EXPECT_EQ(selected_ids(), dropped) << "the first Escape only gives the canvas the keyboard";
+    // The canvas's own Escape from then on: a layer in a frame gives way to
+    // the frame, and then to nothing.
+    hand().key("Escape");
+    EXPECT_TRUE(wait_until([&] { return selected_ids() == std::vector<std::string>{card}; }))
+        << "the second reaches the canvas: " << ::testing::PrintToString(selected_ids());
     hand().key("Escape");
     EXPECT_TRUE(wait_until([&] { return selected_ids().empty(); }))
-        << "the second clears the selection: " << ::testing::PrintToString(selected_ids());
+        << "the third clears the selection: " << ::testing::PrintToString(selected_ids());
   }
 }
 

@@ -183,9 +183,16 @@ void escape_key(FocusNavState& state, FocusHost& host, FocusApp& app) {
     return;
   if (state.keyboard_mode) {
     focus_region(state, host, app, FocusRegion::Canvas);
-  } else {
-    state.focus_region = FocusRegion::Canvas;
+    return;
   }
+  state.focus_region = FocusRegion::Canvas;
+  // A widget of the region still holding the keyboard (the Assets tile a
+  // drag onto the canvas began on) would take the region back in the next
+  // frame, and every Escape after it would end here: the canvas takes the
+  // keyboard, without the ring of keyboard use.
+  if (host.focused() == 0) return;
+  host.clear_focus();
+  if (const WidgetId canvas = canvas_widget(state)) host.give_focus(canvas);
 }
 
 void key_handling(FocusNavState& state, FocusHost& host, FocusApp& app) {

@@ -373,14 +373,19 @@ TEST_F(FocusFixture, EscapeReturnsToTheCanvasUnlessAPopupIsOpen) {
   EXPECT_EQ(state.focus_region, FocusRegion::Canvas);
   EXPECT_EQ(host.focus, kCanvas);
 
-  // Without keyboard mode only the region changes.
+  // Without keyboard mode the canvas takes the keyboard from the row that
+  // held it, which would otherwise take the region back in the next frame;
+  // no ring shows.
   state.focus_region = FocusRegion::Layers;
   state.keyboard_mode = false;
   host.focus = kRow1;
   host.keys.insert({NavKey::Escape, false});
   frame();
   EXPECT_EQ(state.focus_region, FocusRegion::Canvas);
-  EXPECT_EQ(host.focus, kRow1);
+  EXPECT_EQ(host.focus, kCanvas);
+  EXPECT_FALSE(state.keyboard_mode);
+  frame();
+  EXPECT_EQ(state.focus_region, FocusRegion::Canvas) << "the region holds";
 }
 
 // The variable picker draws over the panels and closes on Escape itself: the

@@ -338,10 +338,6 @@ void drag_step(EditorApp& app, WidgetMemory& memory, const AssetListing& listing
   memory.remove<AssetDrag>(id);
   clear_drop_preview(app);
   if (!over) return;
-  // Let go over the canvas, the keyboard leaves the tile the drag began on,
-  // as a press on the canvas takes it: Escape then goes the canvas's way,
-  // not the panel's.
-  ImGui::SetWindowFocus(nullptr);
   if (swap) {
     json::Object args{{"component", json::Value(std::uint64_t{drag->component})},
                       {"x", coordinate(x)},
