@@ -1,5 +1,6 @@
 #include "sketvane/editor_host.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "base/log.hpp"
@@ -83,7 +84,10 @@ void EditorHost::on_exit() {
   if (auto borrow = ui::AppBorrow::take()) {
     host_->save_prefs_at_exit(borrow->app().engine.prefs, env_);
     borrow->app().control_state.held.clear();
-    if (ending_) {
+    // Ended by the system with unsaved work, the copies stay for the next
+    // start; with none the end is a quit's.
+    const auto& tabs = borrow->app().engine.tabs;
+    if (ending_ && std::any_of(tabs.begin(), tabs.end(), [](const engine::OpenDoc& tab) { return tab_needs_copy(tab); })) {
       keep_recovery(*recovery_, borrow->app().engine, !holds_copies_.value_or(false));
       return;
     }
