@@ -230,4 +230,11 @@ constexpr std::uint32_t feature_tag(std::string_view tag) {
   return v;
 }
 
+// The four characters of a tag made by `feature_tag`, first character first.
+inline std::string feature_tag_text(std::uint32_t tag) {
+  std::string out(4, ' ');
+  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>((tag >> (8 * i)) & 0xFF);
+  return out;
+}
+
 }  // namespace sketvane::text

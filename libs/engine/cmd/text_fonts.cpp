@@ -11,6 +11,7 @@
 #include "engine/props/text_style_edits.hpp"
 #include "engine/props/text_values.hpp"
 #include "text/font_database.hpp"
+#include "text/font_face.hpp"
 
 namespace sketvane::engine::text_cmd {
 
@@ -28,12 +29,6 @@ const Value& member_or_null(const Value& args, std::string_view name) {
 bool flag(const Value& args, std::string_view name) {
   const Value* v = arg_value(args, name);
   return v && value_as_bool(*v).value_or(false);
-}
-
-std::string tag_text(std::uint32_t tag) {
-  std::string out(4, ' ');
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((tag >> (24 - 8 * i)) & 0xFF);
-  return out;
 }
 
 Value face_axes(const text::FontFace& face) {
@@ -111,7 +106,7 @@ CommandResult text_fonts(Engine&, const Value& args) {
   if (features) {
     json::Array tags;
     if (face)
-      for (std::uint32_t tag : face->features) tags.push_back(Value(tag_text(tag)));
+      for (std::uint32_t tag : face->features) tags.push_back(Value(text::feature_tag_text(tag)));
     return Value(std::move(tags));
   }
   return face ? face_axes(*face) : Value();
