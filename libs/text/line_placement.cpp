@@ -313,15 +313,15 @@ void add_ellipsis(const ShapeState& st, TextLayout& out) {
   std::uint32_t dots = face.charmap.contains(U'\u2026') ? glyph_for(U'\u2026') : glyph_for(U'.');
   const double dots_advance = face.glyph_advance(dots, taken.coords) * taken.size / face.units_per_em;
   const double limit = st.wrap_width ? *st.wrap_width : std::numeric_limits<double>::infinity();
-  const std::uint32_t space = glyph_for(U' ');
+  // A space is told by its own face's glyph for U+0020: in mixed-font text
+  // the taken glyph's face may number its glyphs otherwise.
+  const auto is_space = [](const LayoutGlyph& g) { return g.face && g.glyph_id == g.face->charmap.glyph(U' '); };
 
   // The line's glyphs are the last of the list: later lines were dropped.
   std::size_t end = std::min<std::size_t>(line.glyph_end, out.glyphs.size());
   const std::size_t begin = std::min<std::size_t>(line.glyph_start, end);
   while (end > begin && out.glyphs[end - 1].x + out.glyphs[end - 1].advance + dots_advance > limit) --end;
-  while (end > begin && out.glyphs[end - 1].start < out.glyphs[end - 1].end && out.glyphs[end - 1].glyph_id == space) {
-    --end;
-  }
+  while (end > begin && out.glyphs[end - 1].start < out.glyphs[end - 1].end && is_space(out.glyphs[end - 1])) --end;
   out.glyphs.erase(out.glyphs.begin() + std::ptrdiff_t(end), out.glyphs.end());
 
   LayoutGlyph dot;

@@ -282,6 +282,37 @@ TEST(ShapeParagraphs, TruncationAndEllipsis) {
   EXPECT_FALSE(lay(boxed, 40.0, 92.5).truncated);
 }
 
+// Spaces before an ellipsis are told by each glyph's own face. The Hebrew
+// fallback face has no space, and its first letter is glyph 1, the number
+// the primary face gives its space.
+TEST(ShapeParagraphs, EllipsisDropsSpacesByTheirOwnFaces) {
+  const struct {
+    const char* what;
+    std::string characters;
+    double wrap;
+    std::vector<std::uint64_t> kept;  // starts of the glyphs before the ellipsis
+    double dots_x;
+  } cases[] = {
+      {"the last glyph is Hebrew: the Latin space before the ellipsis goes", "b \u05D0\nx", 35, {0}, 10},
+      {"the last glyph is Latin: the Hebrew letter before the space stays", "a\u05D0 b\nx", 45, {0, 1}, 22.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = text_of(c.characters);
+    t.auto_resize = doc::TextAutoResize::Truncate;
+    t.max_lines = 1;
+    auto l = lay(t, c.wrap);
+    ASSERT_TRUE(l.truncated);
+    ASSERT_EQ(l.lines.size(), 1u);
+    ASSERT_FALSE(l.glyphs.empty());
+    const auto& dots = l.glyphs.back();
+    EXPECT_EQ(dots.start, dots.end);
+    EXPECT_EQ(dots.x, c.dots_x);
+    l.glyphs.pop_back();
+    EXPECT_EQ(starts(l), c.kept);
+  }
+}
+
 TEST(ShapeParagraphs, LeadingTrim) {
   auto t = text_of("a\nb", 20);
   t.leading_trim = doc::LeadingTrim::CapHeight;
