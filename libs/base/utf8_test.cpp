@@ -1,4 +1,5 @@
 #include "base/utf8.hpp"
+#include "base/utf16.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,22 @@ TEST(Utf8, TrimWhiteSpaceTakesUnicodeSpaceFromBothEnds) {
       {"\xff x \xfe", "\xff x \xfe"},  // malformed bytes are not space
   };
   for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
+}
+
+TEST(Utf16, BigEndianToUtf8PairsSurrogatesAndMendsLoneOnes) {
+  struct Case {
+    std::vector<std::uint8_t> in;
+    std::string_view out;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{0x00, 'C', 0x00, 0xE9}, "C\u00e9"},
+      {{0xD8, 0x3D, 0xDE, 0x00}, "\U0001F600"},
+      {{0xD8, 0x3D, 0x00, 'x'}, "\uFFFDx"},  // a high surrogate without its low one
+      {{0xDE, 0x00}, "\uFFFD"},
+      {{0x00, 'a', 0x00}, "a"},  // an odd last byte is left out
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf16::big_endian_to_utf8(c.in), c.out) << c.out;
 }
 
 TEST(Utf8, ReplaceCharScansOnceAndLeavesOtherCharactersWhole) {

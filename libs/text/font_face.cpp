@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <cmath>
 
+#include "base/utf16.hpp"
 #include "base/utf8.hpp"
 #include "doc/text/text.hpp"
 
@@ -42,24 +43,9 @@ constexpr char16_t kMacRoman[128] = {
 // (platform 1, encoding 0); other Macintosh encodings are read as Roman too,
 // which keeps their ASCII part.
 std::string decode_name(std::span<const std::uint8_t> raw, std::uint16_t platform) {
+  if (platform != 1) return base::utf16::big_endian_to_utf8(raw);
   std::string out;
-  if (platform == 1) {
-    for (std::uint8_t c : raw) base::utf8::append(out, c < 0x80 ? char32_t(c) : char32_t(kMacRoman[c - 0x80]));
-    return out;
-  }
-  for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-    char32_t unit = be16(raw, i);
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < raw.size()) {
-      char32_t low = be16(raw, i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        base::utf8::append(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-    base::utf8::append(out, unit);
-  }
+  for (std::uint8_t c : raw) base::utf8::append(out, c < 0x80 ? char32_t(c) : char32_t(kMacRoman[c - 0x80]));
   return out;
 }
 

@@ -3,8 +3,12 @@
 // gamma and chromaticities, and the 8-bit RGBA transform between them.
 #include <lcms2.h>
 
+#include <algorithm>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "base/utf16.hpp"
 #include "base/utf8.hpp"
 #include "render/image/color_p.hpp"
 
@@ -68,6 +72,41 @@ cmsHPROFILE document_profile(doc::ColorProfile profile) {
 
 bool is_control(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }
 
+std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+// The tag's bytes as the file holds them, empty when it has none.
+std::vector<std::uint8_t> raw_tag(cmsHPROFILE h, cmsTagSignature sig) {
+  const cmsUInt32Number size = cmsReadRawTag(h, sig, nullptr, 0);
+  if (size == 0) return {};
+  std::vector<std::uint8_t> out(size);
+  if (cmsReadRawTag(h, sig, out.data(), size) != size) return {};
+  return out;
+}
+
+// An older-style description ("desc": an ASCII part, then a UTF-16 part,
+// each with a count that includes its terminating zero): its ASCII text
+// when that is valid UTF-8, as profile makers often write it there, else
+// its Unicode text. The library itself only keeps the ASCII characters.
+std::string text_description(std::span<const std::uint8_t> tag) {
+  if (tag.size() < 12) return {};
+  const std::size_t ascii_count = std::min<std::size_t>(be32(tag, 8), tag.size() - 12);
+  std::string_view ascii(reinterpret_cast<const char*>(tag.data() + 12), ascii_count);
+  ascii = ascii.substr(0, ascii.find('\0'));
+  if (base::utf8::is_valid(ascii)) return std::string(ascii);
+  const std::size_t unicode_at = 12 + ascii_count;
+  if (tag.size() - unicode_at < 8) return {};
+  const std::size_t units = std::min<std::size_t>(be32(tag, unicode_at + 4), (tag.size() - unicode_at - 8) / 2);
+  std::span<const std::uint8_t> unicode = tag.subspan(unicode_at + 8, units * 2);
+  for (std::size_t i = 0; i + 1 < unicode.size(); i += 2)
+    if (unicode[i] == 0 && unicode[i + 1] == 0) {
+      unicode = unicode.first(i);
+      break;
+    }
+  return base::utf16::big_endian_to_utf8(unicode);
+}
+
 }  // namespace
 
 std::shared_ptr<const ParsedProfile> parse_icc(std::span<const std::uint8_t> bytes) {
@@ -78,32 +117,37 @@ std::shared_ptr<const ParsedProfile> parse_icc(std::span<const std::uint8_t> byt
   return std::make_shared<const ParsedProfile>(h);
 }
 
-std::string clean_profile_name(std::u32string_view text) {
-  std::u32string kept;
-  for (char32_t c : text) {
-    if (is_control(c)) continue;
-    if (kept.size() == 64) break;
-    kept.push_back(c);
+std::string clean_profile_name(std::string_view text) {
+  std::string kept;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size() && count < 64;) {
+    const base::utf8::Decoded d = base::utf8::decode(text, at);
+    at += d.length;
+    if (is_control(d.code_point)) continue;
+    base::utf8::append(kept, d.code_point);
+    ++count;
   }
-  std::string out;
-  for (char32_t c : kept) base::utf8::append(out, c);
-  return std::string(base::utf8::trim_white_space(out));
+  return std::string(base::utf8::trim_white_space(kept));
 }
 
 std::string icc_description(const ParsedProfile& profile) {
-  const auto* mlu = static_cast<const cmsMLU*>(
-      cmsReadTag(static_cast<cmsHPROFILE>(profile.handle), cmsSigProfileDescriptionTag));
+  const auto h = static_cast<cmsHPROFILE>(profile.handle);
+  if (!cmsIsTag(h, cmsSigProfileDescriptionTag)) return {};
+  const std::vector<std::uint8_t> raw = raw_tag(h, cmsSigProfileDescriptionTag);
+  if (raw.size() >= 4 && std::equal(raw.begin(), raw.begin() + 4, "desc"))
+    return clean_profile_name(text_description(raw));
+  const auto* mlu = static_cast<const cmsMLU*>(cmsReadTag(h, cmsSigProfileDescriptionTag));
   if (!mlu) return {};
   const cmsUInt32Number size = cmsMLUgetWide(mlu, "en", cmsNoCountry, nullptr, 0);
   if (size == 0) return {};
   std::vector<wchar_t> text(size / sizeof(wchar_t) + 1, L'\0');
   cmsMLUgetWide(mlu, "en", cmsNoCountry, text.data(), static_cast<cmsUInt32Number>(text.size() * sizeof(wchar_t)));
-  std::u32string wide;
+  std::string utf8;
   for (wchar_t c : text) {
     if (c == L'\0') break;
-    wide.push_back(static_cast<char32_t>(c));
+    base::utf8::append(utf8, static_cast<char32_t>(c));
   }
-  return clean_profile_name(wide);
+  return clean_profile_name(utf8);
 }
 
 std::shared_ptr<const ParsedProfile> gamma_profile(double g, const std::optional<std::array<double, 8>>& chrm) {

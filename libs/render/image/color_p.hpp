@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doc/paint/color.hpp"
@@ -35,7 +36,9 @@ inline constexpr std::size_t kMaxIccSize = 0x400000;
 std::shared_ptr<const ParsedProfile> parse_icc(std::span<const std::uint8_t> bytes);
 
 // The description text: the "en" record of a localised description, else
-// the first; control characters removed, at most 64 characters, trimmed.
+// the first; of an older-style one its ASCII text when that is valid UTF-8,
+// else its Unicode text; control characters removed, at most 64
+// characters, trimmed.
 std::string icc_description(const ParsedProfile& profile);
 
 // sRGB with all three curves the pure power 1 / g, and the white point and
@@ -49,6 +52,6 @@ bool convert_to_document(const ParsedProfile& from, doc::ColorProfile to, std::s
 
 // Text control characters (below 32 and 127..159) removed, the first 64
 // characters kept, white space trimmed at both ends.
-std::string clean_profile_name(std::u32string_view text);
+std::string clean_profile_name(std::string_view text);
 
 }  // namespace sketvane::render::image_detail

@@ -205,6 +205,30 @@ TEST(ImageProfile, NamesFromPngChunksAndEmbeddedProfiles) {
   }
 }
 
+// An older-style description's ASCII part often holds UTF-8; where it is
+// not valid UTF-8 the Unicode part names the profile.
+TEST(ImageProfile, OlderStyleDescriptionsReadAsUtf8ElseUnicode) {
+  const struct {
+    const char* what;
+    std::string ascii;
+    std::u16string unicode;
+    std::string expected;
+  } cases[] = {
+      {"UTF-8 in the ASCII part", "Caf\u00e9 \u00c9cran", u"Caf\u00e9 \u00c9cran", "Caf\u00e9 \u00c9cran"},
+      {"UTF-8 kept over a different Unicode part", "Caf\u00e9", u"Other", "Caf\u00e9"},
+      {"Latin-1 bytes give way to the Unicode part", "Caf\xe9 \xc9" "cran", u"Caf\u00e9 \u00c9cran \U0001F5A5",
+       "Caf\u00e9 \u00c9cran \U0001F5A5"},
+      {"plain ASCII", "Monitor", u"", "Monitor"},
+      {"neither readable", "\xff", u"", ""},
+  };
+  const Bytes pixels = testing::fill_rgba(2, 2, 10, 20, 30);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes jpeg = testing::encode_jpeg(2, 2, pixels, testing::make_icc_text_description(c.ascii, c.unicode));
+    EXPECT_EQ(read_image_profile(span(jpeg)).name, c.expected);
+  }
+}
+
 TEST(ImageProfile, LongNamesKeepSixtyFourCharacters) {
   const std::string long_name(70, 'x');
   const Bytes jpeg = testing::encode_jpeg(1, 1, {1, 2, 3, 255}, testing::make_icc(TestProfile::Srgb, long_name));

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sketvane::render::testing {
@@ -238,6 +239,16 @@ inline Bytes encode_tiff(std::uint32_t w, std::uint32_t h, const Bytes& rgba,
 
 enum class TestProfile { Srgb, DisplayP3, Grey, Linear };
 
+// The profile's bytes; the profile is closed.
+inline Bytes saved_profile(cmsHPROFILE h) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(h, nullptr, &size);
+  Bytes out(size);
+  cmsSaveProfileToMem(h, out.data(), &size);
+  cmsCloseProfile(h);
+  return out;
+}
+
 // An ICC profile with the given description (ASCII, language "en").
 inline Bytes make_icc(TestProfile kind, const std::string& description) {
   cmsHPROFILE h = nullptr;
@@ -262,12 +273,31 @@ inline Bytes make_icc(TestProfile kind, const std::string& description) {
   cmsMLUsetASCII(mlu, "en", "US", description.c_str());
   cmsWriteTag(h, cmsSigProfileDescriptionTag, mlu);
   cmsMLUfree(mlu);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(h, nullptr, &size);
-  Bytes out(size);
-  cmsSaveProfileToMem(h, out.data(), &size);
-  cmsCloseProfile(h);
-  return out;
+  return saved_profile(h);
+}
+
+// An sRGB profile whose description is an older-style "desc" record: the
+// bytes of its ASCII part and the UTF-16 units of its Unicode part, each
+// written with a terminating zero (the Unicode part none when empty).
+inline Bytes make_icc_text_description(std::string_view ascii, std::u16string_view unicode) {
+  Bytes desc{'d', 'e', 's', 'c', 0, 0, 0, 0};
+  const auto be32 = [&](std::size_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) desc.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  be32(ascii.size() + 1);
+  desc.insert(desc.end(), ascii.begin(), ascii.end());
+  desc.push_back(0);
+  be32(0);  // Unicode language code
+  be32(unicode.empty() ? 0 : unicode.size() + 1);
+  for (char16_t u : unicode) desc.insert(desc.end(), {static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)});
+  if (!unicode.empty()) desc.insert(desc.end(), {0, 0});
+  desc.insert(desc.end(), 70, 0);  // the ScriptCode part, unused
+  // The library frees a raw tag that replaces one it made itself as the
+  // kind it made, so the description goes into a profile read back.
+  const Bytes srgb = make_icc(TestProfile::Srgb, "");
+  cmsHPROFILE h = cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+  cmsWriteRawTag(h, cmsSigProfileDescriptionTag, desc.data(), static_cast<cmsUInt32Number>(desc.size()));
+  return saved_profile(h);
 }
 
 // Straight RGBA of one colour.
