@@ -127,7 +127,6 @@ TEST_F(ProgramTest, PerfStopsAtTheFirstBenchmarkThatCannotGoOn) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"perf", "--layers", "10", "--instances", "0", "--no-system-fonts"}, "measuring 10 layers…\nerror: no rect\n"},
       {{"perf", "--layers", "30", "--instances", "3", "--no-system-fonts"},
        "measuring 30 layers…\nmeasuring components with 3 instances…\nerror: no card\n"},
   };
@@ -177,11 +176,12 @@ TEST_F(ProgramTest, PerfPrintsTheComponentsTableAfterTheDocumentTable) {
 
 // The document table through the real program: the banner, the heading
 // with one column per count, then every row in its order, each with a
-// value per column; progress goes to standard error.
+// value per column; progress goes to standard error. The smallest count
+// the program takes runs every row too.
 TEST_F(ProgramTest, PerfPrintsTheDocumentTable) {
-  auto got = run({"perf", "--layers", "100,25", "--instances", "0", "--no-system-fonts"});
+  auto got = run({"perf", "--layers", "100,25,10", "--instances", "0", "--no-system-fonts"});
   ASSERT_EQ(got.status, 0) << got.err;
-  EXPECT_EQ(got.err, "measuring 100 layers…\nmeasuring 25 layers…\n");
+  EXPECT_EQ(got.err, "measuring 100 layers…\nmeasuring 25 layers…\nmeasuring 10 layers…\n");
   const auto lines = lines_of(got.out);
   const std::vector<std::string> rows = {
       "build + normalize (like open)", "save .sketvane", "load .sketvane", "render 1440×900 @100%",
@@ -195,19 +195,19 @@ TEST_F(ProgramTest, PerfPrintsTheDocumentTable) {
       "select all + move every screen"};
   ASSERT_EQ(lines.size(), 5 + rows.size()) << got.out;
   EXPECT_TRUE(lines[0].starts_with("sketvane perf (linux ")) << lines[0];
-  EXPECT_TRUE(lines[0].ends_with("; ms unless noted; median of several runs unless listed as timed once)"))
+  EXPECT_TRUE(lines[0].ends_with("; ms unless noted; mean of several runs unless listed as timed once)"))
       << lines[0];
   EXPECT_TRUE(lines[1].starts_with("| operation ")) << lines[1];
-  EXPECT_TRUE(lines[1].ends_with(" | 100 layers |  25 layers |")) << lines[1];
-  EXPECT_TRUE(lines[2].ends_with("|-----------:|-----------:|")) << lines[2];
+  EXPECT_TRUE(lines[1].ends_with(" | 100 layers |  25 layers |  10 layers |")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with("|-----------:|-----------:|-----------:|")) << lines[2];
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string& line = lines[3 + i];
     EXPECT_TRUE(line.starts_with("| " + rows[i] + " ")) << line;
-    EXPECT_EQ(std::count(line.begin(), line.end(), '|'), 4) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '|'), 5) << line;
     EXPECT_EQ(line.find(" - |"), std::string::npos) << "every step measured: " << line;
   }
   // The steps of one run over the whole file are named as such; every
-  // other row is the median of its runs.
+  // other row is the mean of a block of runs.
   EXPECT_EQ(lines[3 + rows.size()], "");
   EXPECT_EQ(lines[4 + rows.size()],
             "timed once: build + normalize (like open); save .sketvane; load .sketvane; "

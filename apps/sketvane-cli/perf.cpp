@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "engine/core/default_document.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/layer_outlines.hpp"
 #include "engine/core/library_cache.hpp"
 #include "engine/core/pointer_event.hpp"
 #include "engine/core/pointer_state.hpp"
@@ -54,18 +56,14 @@ double ms_between(Clock::time_point start, Clock::time_point end) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// Times each of `k` runs of `step(i)` on its own: the median run's
-// milliseconds.
+// Runs `step(i)` for i = 0 … k − 1 as one block between a clock reading
+// before the first run and one after the last: the block's milliseconds
+// divided by k, the mean of the runs.
 template <class F>
-double median_ms(std::uint32_t k, F&& step) {
-  std::vector<double> runs;
-  runs.reserve(k);
-  for (std::uint32_t i = 0; i < k; ++i) {
-    const Clock::time_point start = Clock::now();
-    step(i);
-    runs.push_back(ms_between(start, Clock::now()));
-  }
-  return median(std::move(runs));
+double mean_ms(std::uint32_t k, F&& step) {
+  const Clock::time_point start = Clock::now();
+  for (std::uint32_t i = 0; i < k; ++i) step(i);
+  return ms_between(start, Clock::now()) / k;
 }
 
 // One run of `step`, timed: milliseconds.
@@ -93,7 +91,12 @@ void pad_left(std::string& out, std::string_view text, std::size_t width) {
 
 json::Value ids(NodeId id) { return json::Value(json::Array{json::Value(static_cast<std::uint64_t>(id))}); }
 json::Value object(json::Object o) { return json::Value(std::move(o)); }
-std::string_view colour(std::uint32_t i) { return i % 2 ? "#00FF00" : "#FF0000"; }
+
+// The colour of repetition i: the first for an even i, the second for an odd one.
+using Colours = std::array<std::string_view, 2>;
+constexpr Colours kDocumentColours{"#FF0000", "#00FF00"};
+constexpr Colours kIconColours{"#FF0000", "#00AA00"};
+std::string_view colour(const Colours& colours, std::uint32_t i) { return colours[i % 2]; }
 
 const render::TextServices& text_services() {
   static const render::TextServices text = render::text_layout_services();
@@ -135,6 +138,19 @@ std::optional<NodeId> find_title(const doc::Document& d, NodeId page) {
 }
 std::optional<NodeId> find_component(const doc::Document& d, NodeId page) {
   return find_first(d, page, [](const doc::Node& n) { return n.is(doc::NodeType::Component); });
+}
+
+// The layer the editing steps change: the rectangle `find_rectangle` finds
+// or, in a file too small to hold one (below 25 layers), the last layer of
+// the first screen, so that every layer count runs every step.
+std::optional<NodeId> layer_to_edit(const doc::Document& d, NodeId page, std::uint64_t skip) {
+  if (auto rect = find_rectangle(d, page, skip)) return rect;
+  const doc::Node* p = d.node(page);
+  if (!p) return std::nullopt;
+  for (NodeId child : p->children)
+    if (const doc::Node* screen = d.node(child); screen && screen->is(doc::NodeType::Frame))
+      return screen->children.empty() ? std::nullopt : std::optional(screen->children.back());
+  return std::nullopt;
 }
 
 // Two copies of the document, the layer as it is and moved 6 units right;
@@ -212,16 +228,6 @@ void record_once(Report& report, std::size_t column, std::string_view label, dou
   recorded(report, column, label, value).timed_once = true;
 }
 
-double median(std::vector<double> runs) {
-  if (runs.empty()) return std::numeric_limits<double>::quiet_NaN();
-  const std::size_t middle = runs.size() / 2;
-  std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(middle), runs.end());
-  const double upper = runs[middle];
-  if (runs.size() % 2 != 0) return upper;
-  const double lower = *std::max_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(middle));
-  return (lower + upper) / 2;
-}
-
 std::string table_text(const Report& report, std::span<const std::string> column_names) {
   std::size_t width = report.empty() ? 10 : 0;
   for (const ReportRow& row : report) width = std::max(width, characters(row.label));
@@ -293,6 +299,91 @@ void drag_operand_frame(const doc::Document& d, std::span<const NodeId> operands
   if (const doc::Node* b = copy.node(boolean)) (void)pathops::node_fill_path(copy, *b);
 }
 
+// The step timers of the document benchmark (the last two serve the
+// components benchmark too): each runs its repetitions as one timed block,
+// the arguments made anew inside it, and gives the block's mean.
+
+// A click's reach on the canvas, in screen pixels.
+constexpr double kPickReach = 2;
+
+// Microseconds a pick at one of the sample points, through the page's
+// hit test with the engine's outlines (boolean results) and no layer
+// looked through.
+double time_hit_test(const doc::Document& d, NodeId page, const geom::Bounds& b) {
+  constexpr double kZoom = 1;
+  const doc::BooleanOutline outline = [&](const doc::Node& n) { return engine::layer_outline_unless({}, d, n.id); };
+  return mean_ms(2000, [&](std::uint32_t k) { (void)doc::hit_pick(d, page, sample(b, k), kPickReach / kZoom, outline); }) *
+         1000;
+}
+
+// Microseconds a hover event at one of the sample points.
+double time_hover(const geom::Bounds& b, double zoom, engine::Engine& engine) {
+  return mean_ms(2000, [&](std::uint32_t k) {
+           const geom::Point p = sample(b, k);
+           engine::PointerEvent hover;
+           hover.x = p.x;
+           hover.y = p.y;
+           hover.zoom = zoom;
+           hover.kind = engine::PointerKind::Hover;
+           (void)engine::handle_pointer(engine, hover);
+         }) *
+         1000;
+}
+
+double time_fill_edit(Measuring& m, engine::Engine& engine, NodeId layer, const Colours& colours) {
+  return mean_ms(20, [&](std::uint32_t i) {
+    run_measured(m, engine, "node.set",
+                 object({{"ids", ids(layer)}, {"fill", json::Value(colour(colours, i))}}));
+  });
+}
+
+// The selection moved one unit right, then back.
+double time_move_layer(Measuring& m, engine::Engine& engine) {
+  return mean_ms(20, [&](std::uint32_t i) {
+    run_measured(m, engine, "transform.move", object({{"dx", json::Value(i % 2 ? -1 : 1)}, {"dy", json::Value(0)}}));
+  });
+}
+
+double time_text_edit(Measuring& m, engine::Engine& engine, NodeId layer) {
+  return mean_ms(20, [&](std::uint32_t i) {
+    run_measured(m, engine, "node.set",
+                 object({{"ids", ids(layer)}, {"characters", json::Value(fmt::format("Title {}", i))}}));
+  });
+}
+
+double time_main_edit(Measuring& m, engine::Engine& engine, NodeId layer, const Colours& colours) {
+  return mean_ms(5, [&](std::uint32_t i) {
+    run_measured(m, engine, "node.set",
+                 object({{"ids", ids(layer)}, {"fill", json::Value(colour(colours, i))}}));
+  });
+}
+
+// Steps with nothing to undo or redo still count in the mean.
+double time_undo(engine::Engine& engine) {
+  return mean_ms(10, [&](std::uint32_t) { (void)engine::undo(engine); });
+}
+double time_redo(engine::Engine& engine) {
+  return mean_ms(10, [&](std::uint32_t) { (void)engine::redo(engine); });
+}
+
+// Frames of the open gesture, the last 19 units from where it began.
+double time_drag_preview(engine::Engine& engine) {
+  return mean_ms(20, [&](std::uint32_t i) { (void)preview_move_step(engine, static_cast<double>(i)); });
+}
+
+// The commit of a copy in which only the layer's opacity changed.
+double time_normalize(const engine::Engine& engine, const doc::Document& before, NodeId layer) {
+  return mean_ms(50, [&](std::uint32_t i) {
+    doc::Document clone = before;
+    if (doc::Node* n = clone.get_node_mut(layer)) n->opacity = i % 2 ? 1.0f : 0.5f;
+    (void)pathops::commit_document(clone, before, engine.services().commit);
+  });
+}
+
+double time_inspect(engine::Engine& engine) {
+  return mean_ms(3, [&](std::uint32_t) { (void)engine::inspect_document(engine, 8, false); });
+}
+
 }  // namespace
 
 void bench_booleans(Report& report, std::size_t column) {
@@ -306,9 +397,9 @@ void bench_booleans(Report& report, std::size_t column) {
     if (auto circle = add_circle_operand(d, *boolean, i)) operands.push_back(*circle);
   (void)doc::fit_to_children(d, *boolean);
   record(report, column, "boolean of 24: drag frame, top operand",
-         median_ms(20, [&](std::uint32_t i) { drag_operand_frame(d, operands, column, *boolean, 23, i); }));
+         mean_ms(20, [&](std::uint32_t i) { drag_operand_frame(d, operands, column, *boolean, 23, i); }));
   record(report, column, "boolean of 24: drag frame, bottom operand",
-         median_ms(5, [&](std::uint32_t i) { drag_operand_frame(d, operands, column, *boolean, 0, 100 + i); }));
+         mean_ms(5, [&](std::uint32_t i) { drag_operand_frame(d, operands, column, *boolean, 0, 100 + i); }));
 }
 
 std::expected<void, std::string> bench_document(Measuring& m, Report& report, std::size_t column,
@@ -355,7 +446,7 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
   const render::CanvasViewport fitted = viewport_of(cx, cy, fit.zoom);
   const render::CanvasViewport out = viewport_of(cx, cy, 2 * fit.zoom);
   const auto renders = [&](const doc::Document& doc, const render::CanvasViewport& v, std::uint32_t k, bool exact) {
-    return median_ms(k, [&](std::uint32_t) {
+    return mean_ms(k, [&](std::uint32_t) {
       render::RenderOptions options;
       options.allow_approximate = !exact;
       (void)render::render_parallel(doc, page, v, options, text);
@@ -371,7 +462,7 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
   const auto frames = [&](const render::CanvasViewport& v, auto&& frame_of) {
     render::RetainedSlot slot;
     (void)render::render_canvas_frame(slot, shared, page, v, render::RenderOptions{}, text);
-    return median_ms(10, [&](std::uint32_t f) {
+    return mean_ms(10, [&](std::uint32_t f) {
       const auto [document, viewport] = frame_of(f);
       (void)render::render_canvas_frame(slot, document, page, viewport, render::RenderOptions{}, text);
     });
@@ -398,24 +489,14 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
   d = *shared;
   shared.reset();
 
-  {
-    // Picks go through the page's box index, as the editor's do once its
-    // first frame has had the index made: only the layers near the point
-    // are tried, so a pick costs about the same on any page.
-    const engine::DocHandle snapshot(d);
-    const std::shared_ptr<const engine::LayerBoxIndex> index = engine::LayerBoxIndex::build(snapshot, page);
-    put("hit test (µs each)", median_ms(2000, [&](std::uint32_t k) {
-          const geom::Point at = sample(b, k);
-          (void)(index ? engine::indexed_hit_pick(d, *index, at, 0) : doc::hit_pick(d, page, at, 0));
-        }) * 1000);
-  }
+  put("hit test (µs each)", time_hit_test(d, page, b));
   bench_booleans(report, column);
 
   // Editing through the engine.
   engine::Engine engine = engine::Engine::from_document(std::move(d));
   if (!engine.active_tab()) return std::unexpected(engine::CommandError::no_open_document().to_string());
   const doc::Document snapshot = *engine.active_tab()->document;
-  const std::optional<NodeId> rect = find_rectangle(snapshot, page, layers / 100);
+  const std::optional<NodeId> rect = layer_to_edit(snapshot, page, layers / 100);
   if (!rect) return std::unexpected("no rect");
   const std::optional<NodeId> title = find_title(snapshot, page);
   if (!title) return std::unexpected("no title");
@@ -428,46 +509,23 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
   // The editor's first frame has the page's index made ahead.
   engine::prepare_box_indexes(engine);
   if (const auto& cache = engine::pointer_state(engine).box_indexes.cache) cache->wait_prepared();
-  put("hover pointer move (µs each)", median_ms(2000, [&](std::uint32_t k) {
-        const geom::Point p = sample(b, k);
-        engine::PointerEvent hover;
-        hover.x = p.x;
-        hover.y = p.y;
-        hover.kind = engine::PointerKind::Hover;
-        (void)engine::handle_pointer(engine, hover);
-      }) * 1000);
-  put("node.set fill on one layer", median_ms(20, [&](std::uint32_t i) {
-        run_measured(m, engine, "node.set", object({{"ids", ids(*rect)}, {"fill", json::Value(colour(i))}}));
-      }));
+  put("hover pointer move (µs each)", time_hover(b, 1, engine));
+  put("node.set fill on one layer", time_fill_edit(m, engine, *rect, kDocumentColours));
   run_measured(m, engine, "select.set", object({{"ids", ids(*rect)}}));
-  put("transform.move one layer", median_ms(20, [&](std::uint32_t i) {
-        run_measured(m, engine, "transform.move",
-                     object({{"dx", json::Value(i % 2 ? -1 : 1)}, {"dy", json::Value(0)}}));
-      }));
-  put("edit text in an auto layout frame", median_ms(20, [&](std::uint32_t i) {
-        run_measured(m, engine, "node.set",
-                     object({{"ids", ids(*title)}, {"characters", json::Value(fmt::format("Title {}", i))}}));
-      }));
-  put("edit main component (all instances follow)", median_ms(5, [&](std::uint32_t i) {
-        run_measured(m, engine, "node.set", object({{"ids", ids(button_layer)}, {"fill", json::Value(colour(i))}}));
-      }));
-  put("undo", median_ms(10, [&](std::uint32_t) { (void)engine::undo(engine); }));
-  put("redo", median_ms(10, [&](std::uint32_t) { (void)engine::redo(engine); }));
+  put("transform.move one layer", time_move_layer(m, engine));
+  put("edit text in an auto layout frame", time_text_edit(m, engine, *title));
+  put("edit main component (all instances follow)", time_main_edit(m, engine, button_layer, kDocumentColours));
+  put("undo", time_undo(engine));
+  put("redo", time_redo(engine));
   run_measured(m, engine, "select.set", object({{"ids", ids(*rect)}}));
   (void)engine::begin_gesture(engine, "Move");
-  put("drag preview frame (one layer)",
-      median_ms(20, [&](std::uint32_t i) { (void)preview_move_step(engine, static_cast<double>(i)); }));
+  put("drag preview frame (one layer)", time_drag_preview(engine));
   (void)engine::finish_gesture(engine);
 
   if (!engine.active_tab()) return std::unexpected(engine::CommandError::no_open_document().to_string());
   const doc::Document before = *engine.active_tab()->document;
-  put("normalize after a one-node edit", median_ms(50, [&](std::uint32_t i) {
-        doc::Document clone = before;
-        if (doc::Node* n = clone.get_node_mut(*rect)) n->opacity = i % 2 ? 1.0f : 0.5f;
-        (void)pathops::commit_document(clone, before, engine.services().commit);
-      }));
-  put("document.inspect (depth 8)",
-      median_ms(3, [&](std::uint32_t) { (void)engine::inspect_document(engine, 8, false); }));
+  put("normalize after a one-node edit", time_normalize(engine, before, *rect));
+  put("document.inspect (depth 8)", time_inspect(engine));
   run_measured(m, engine, "select.none", object({}));
   put_once("select all + move every screen", once_ms([&] {
              run_measured(m, engine, "select.all", object({}));
@@ -622,6 +680,50 @@ json::Value id_list(std::span<const NodeId> list) {
   return json::Value(std::move(out));
 }
 
+// The step timers of the components benchmark: edits of main components
+// that every copy follows, each repetition's arguments made inside the
+// timed block.
+double time_icon_colour(Measuring& m, engine::Engine& engine, NodeId glyph) {
+  return mean_ms(5, [&](std::uint32_t i) {
+    run_measured(m, engine, "node.set",
+                 object({{"ids", ids(glyph)}, {"props", object({{"fill", json::Value(colour(kIconColours, i))}})}}));
+  });
+}
+
+double time_glyph_size(Measuring& m, engine::Engine& engine, NodeId glyph) {
+  return mean_ms(5, [&](std::uint32_t i) {
+    run_measured(m, engine, "node.set",
+                 object({{"ids", ids(glyph)}, {"props", object({{"width", json::Value(i % 2 ? 16 : 14)}})}}));
+  });
+}
+
+// Each new layer is undone inside the block.
+double time_add_layer(Measuring& m, engine::Engine& engine, NodeId icon) {
+  return mean_ms(3, [&](std::uint32_t) {
+    run_measured(m, engine, "shape.rectangle",
+                 object({{"x", json::Value(1)},
+                         {"y", json::Value(1)},
+                         {"width", json::Value(2)},
+                         {"height", json::Value(2)},
+                         {"parent", json::Value(static_cast<std::uint64_t>(icon))}}));
+    (void)engine::undo(engine);
+  });
+}
+
+double time_label_size(Measuring& m, engine::Engine& engine, std::span<const NodeId> labels) {
+  return mean_ms(3, [&](std::uint32_t i) {
+    run_measured(m, engine, "node.set",
+                 object({{"ids", id_list(labels)}, {"props", object({{"fontSize", json::Value(i == 1 ? 15 : 13)}})}}));
+  });
+}
+
+double time_variant_switch(Measuring& m, engine::Engine& engine, NodeId card) {
+  return mean_ms(5, [&](std::uint32_t i) {
+    run_measured(m, engine, "instance.setProperties",
+                 object({{"ids", ids(card)}, {"properties", object({{"Size", json::Value(i % 2 ? "Small" : "Large")}})}}));
+  });
+}
+
 }  // namespace
 
 std::expected<void, std::string> bench_components(Measuring& m, Report& report, std::size_t column,
@@ -658,23 +760,9 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
   tab->page = *page;
   run_measured(m, engine, "variable.bind",
                object({{"ids", ids(glyph)}, {"field", json::Value("fill")}, {"variable", json::Value()}}));
-  put("edit deep main: icon colour (all copies follow)", median_ms(5, [&](std::uint32_t i) {
-        run_measured(m, engine, "node.set",
-                     object({{"ids", ids(glyph)}, {"props", object({{"fill", json::Value(colour(i))}})}}));
-      }));
-  put("edit deep main: icon glyph size", median_ms(5, [&](std::uint32_t i) {
-        run_measured(m, engine, "node.set",
-                     object({{"ids", ids(glyph)}, {"props", object({{"width", json::Value(i % 2 ? 16 : 14)}})}}));
-      }));
-  put("edit deep main: add a layer to the icon", median_ms(3, [&](std::uint32_t) {
-        run_measured(m, engine, "shape.rectangle",
-                     object({{"x", json::Value(1)},
-                             {"y", json::Value(1)},
-                             {"width", json::Value(2)},
-                             {"height", json::Value(2)},
-                             {"parent", json::Value(static_cast<std::uint64_t>(icon0))}}));
-        (void)engine::undo(engine);
-      }));
+  put("edit deep main: icon colour (all copies follow)", time_icon_colour(m, engine, glyph));
+  put("edit deep main: icon glyph size", time_glyph_size(m, engine, glyph));
+  put("edit deep main: add a layer to the icon", time_add_layer(m, engine, icon0));
   const auto snapshot = [&]() -> std::expected<doc::Document, std::string> {
     if (!engine.active_tab()) return std::unexpected(engine::CommandError::no_open_document().to_string());
     return doc::Document(*engine.active_tab()->document);
@@ -683,19 +771,12 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
   if (!s1) return std::unexpected(s1.error());
   const std::vector<NodeId> labels = button_labels(*s1, ds.button);
   put("layers following the 72 button labels (all depths)", static_cast<double>(count_following_all(*s1, labels)));
-  put("edit 72 button mains: label size (all copies follow)", median_ms(3, [&](std::uint32_t i) {
-        run_measured(m, engine, "node.set",
-                     object({{"ids", id_list(labels)}, {"props", object({{"fontSize", json::Value(i == 1 ? 15 : 13)}})}}));
-      }));
+  put("edit 72 button mains: label size (all copies follow)", time_label_size(m, engine, labels));
   auto s2 = snapshot();
   if (!s2) return std::unexpected(s2.error());
   const auto card = find_placed_instance(*s2, placed, ds.card, {"Footer button", "Icon", "Glyph"});
   if (!card) return std::unexpected("no card");
-  put("switch a card's variant (nested overrides kept)", median_ms(5, [&](std::uint32_t i) {
-        run_measured(m, engine, "instance.setProperties",
-                     object({{"ids", ids(card->first)},
-                             {"properties", object({{"Size", json::Value(i % 2 ? "Small" : "Large")}})}}));
-      }));
+  put("switch a card's variant (nested overrides kept)", time_variant_switch(m, engine, card->first));
   const auto nav = find_placed_instance(*s2, placed, ds.nav, {"Profile"});
   if (!nav) return std::unexpected("no nav");
   put_once("reset all changes on a nav",
@@ -719,8 +800,8 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
                         true));
   run_measured(m, engine, "edit.copy", object({{"ids", ids(nav->first)}}));
   put_once("copy + paste a nav", time_command(m, engine, "edit.paste", object({}), true));
-  put("undo (deep main edit)", median_ms(10, [&](std::uint32_t) { (void)engine::undo(engine); }));
-  put("redo", median_ms(10, [&](std::uint32_t) { (void)engine::redo(engine); }));
+  put("undo (deep main edit)", time_undo(engine));
+  put("redo", time_redo(engine));
 
   // Phase 2: a published library and a file that uses it.
   ScratchFolder scratch{std::filesystem::temp_directory_path() / fmt::format("sketvane-perf-{}", ::getpid())};
@@ -799,7 +880,7 @@ std::expected<std::string, std::string> finished_text(const Measuring& m, const 
 #else
   constexpr std::string_view kBuild = "debug build";
 #endif
-  return fmt::format("sketvane perf (linux {}; ms unless noted; median of several runs unless listed as timed once)\n",
+  return fmt::format("sketvane perf (linux {}; ms unless noted; mean of several runs unless listed as timed once)\n",
                      kBuild) +
          table_text(documents, layer_columns) + timed_once_note(documents) +
          (instance_columns.empty()

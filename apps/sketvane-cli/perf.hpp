@@ -40,11 +40,6 @@ void record(Report& report, std::size_t column, std::string_view label, double v
 // The same for a step timed in one run, which marks its row.
 void record_once(Report& report, std::size_t column, std::string_view label, double value);
 
-// The middle value of the runs, the mean of the two middle ones for an even
-// count, NaN for none: one slow run (a page fault, another process) moves
-// it no more than a fast one does.
-double median(std::vector<double> runs);
-
 // The report as a Markdown table: the labels padded to the widest (in
 // characters, 10 at least when there are no rows), each value right-aligned
 // in 10 characters with two decimals, "-" for one that is NaN or infinite.

@@ -53,22 +53,6 @@ TEST(PerfReport, RecordKeepsFirstOrderPadsGapsAndReplaces) {
   EXPECT_TRUE(std::isnan(gap[0].values[0]) && std::isnan(gap[0].values[1]));
 }
 
-TEST(PerfReport, MedianIsTheMiddleRun) {
-  const struct {
-    std::vector<double> runs;
-    double median;
-  } cases[] = {
-      {{7}, 7},
-      {{9, 1, 5}, 5},
-      {{1000, 2, 3}, 3},  // one slow run does not pull it
-      {{4, 1, 3, 2}, 2.5},
-      {{2, 2, 100, 2}, 2},
-      {{0, 0}, 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(median(c.runs), c.median) << ::testing::PrintToString(c.runs);
-  EXPECT_TRUE(std::isnan(median({})));
-}
-
 TEST(PerfReport, TablesPadByCharactersAndShowMissingValuesAsDashes) {
   const std::vector<std::string> two{"1000 layers", "10000 layers"};
   const struct {
@@ -146,7 +130,7 @@ TEST(PerfRun, StepsTimedOnceAreNamedBelowTheirTable) {
   ASSERT_TRUE(text.has_value());
   EXPECT_TRUE(text->starts_with("sketvane perf (linux ")) << *text;
   const std::string banner = text->substr(0, text->find('\n') + 1);
-  EXPECT_TRUE(banner.ends_with("; ms unless noted; median of several runs unless listed as timed once)\n")) << banner;
+  EXPECT_TRUE(banner.ends_with("; ms unless noted; mean of several runs unless listed as timed once)\n")) << banner;
   EXPECT_EQ(text->substr(banner.size()),
             "| operation |  10 layers |  20 layers |\n|-------|-----------:|-----------:|\n"
             "| build |       9.00 |\n| undo  |       1.00 |\n| save  |          - |       3.00 |\n"
@@ -201,28 +185,22 @@ TEST(PerfComponents, FewInstancesEndAtTheFirstMissingKind) {
   }
 }
 
-// Files of 10 to 24 layers hold no rectangle to edit: the benchmark ends
-// there, after every row before the editing steps was recorded.
-TEST(PerfDocument, SmallFilesEndWithNoRectAfterTheRowsBeforeIt) {
-  Measuring m;
-  Report r;
-  auto done = bench_document(m, r, 0, 24);
-  ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error(), "no rect");
-  EXPECT_EQ(labels(r), (std::vector<std::string>{"build + normalize (like open)", "save .sketvane", "load .sketvane",
-                                                 "render 1440×900 @100%", "render 1440×900 zoomed to fit",
-                                                 "render 1440×900 zoomed to fit, exact (no LOD)",
-                                                 "render 1440×900 zoomed out (2× fit)", "pan 40 px @100% (retained)",
-                                                 "pan 40 px zoomed out (retained)",
-                                                 "move one layer, re-render @100% (retained)",
-                                                 "move one layer, re-render zoomed out (retained)",
-                                                 "hit test (µs each)", "boolean of 24: drag frame, top operand",
-                                                 "boolean of 24: drag frame, bottom operand"}));
-  for (const ReportRow& row : r) {
-    ASSERT_EQ(row.values.size(), 1u) << row.label;
-    EXPECT_GE(row.values[0], 0) << row.label;
+// Files of 10 to 24 layers hold no rectangle; their editing steps change
+// the last layer of the first screen instead, so every step runs.
+TEST(PerfDocument, SmallFilesRunEveryStep) {
+  for (std::uint64_t layers : {10u, 11u, 24u}) {
+    Captured err;
+    Measuring m{.err = err.file};
+    Report r;
+    auto done = bench_document(m, r, 0, layers);
+    ASSERT_TRUE(done.has_value()) << layers << ": " << done.error();
+    EXPECT_EQ(r.size(), 25u) << layers;
+    for (const ReportRow& row : r) {
+      ASSERT_EQ(row.values.size(), 1u) << row.label;
+      EXPECT_GE(row.values[0], 0) << row.label;
+    }
+    EXPECT_FALSE(m.failed) << layers << ": " << err.text();
   }
-  EXPECT_FALSE(m.failed);
 }
 
 }  // namespace
