@@ -78,7 +78,11 @@ bool has_word(std::string_view text) {
 }
 
 // Whether a Rust debug literal writes the character as \u{…}.
-bool rust_escapes(char32_t c) { return !u_isprint(static_cast<UChar32>(c)) || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND); }
+// Rust's debug form escapes combining marks as well, as they would join
+// the quote before them.
+bool rust_escapes(char32_t c) {
+  return code_escapes(c) || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
+}
 
 std::string instance_swap_literal(const doc::Document& document, const base::json::Value& value,
                                   CodeLanguage language) {
@@ -201,13 +205,12 @@ std::string json_string_literal(std::string_view text) {
       case U'\n': out += "\\n"; break;
       case U'\f': out += "\\f"; break;
       case U'\r': out += "\\r"; break;
-      // JSON takes the line and paragraph separators as they are, but a
-      // TypeScript or older JavaScript string literal ends at them.
-      case U'\u2028': out += "\\u2028"; break;
-      case U'\u2029': out += "\\u2029"; break;
       default:
-        if (c < 0x20) {
-          out += fmt::format("\\u00{:02x}", static_cast<unsigned>(c));
+        // Among them the line and paragraph separators, which JSON takes
+        // as they are but which end a TypeScript or older JavaScript
+        // string literal.
+        if (code_escapes(c)) {
+          out += code_point_escape(c, CodeEscape::Utf16);
         } else {
           base::utf8::append(out, c);
         }
@@ -229,7 +232,7 @@ std::string rust_string_literal(std::string_view text) {
       case 0: out += "\\0"; break;
       default:
         if (rust_escapes(c)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
+          out += code_point_escape(c, CodeEscape::Braced);
         } else {
           base::utf8::append(out, c);
         }

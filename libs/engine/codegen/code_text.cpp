@@ -3,6 +3,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
 
 #include "base/utf8.hpp"
 #include "engine/codegen/codegen.hpp"
@@ -62,6 +63,25 @@ std::string code_number(double x) {
   return fmt::format("{}", rounded);
 }
 
+bool code_escapes(char32_t c) {
+  // Printable means outside the C categories; the separators are Z ones.
+  const auto category = u_charType(static_cast<UChar32>(c));
+  return !u_isprint(static_cast<UChar32>(c)) || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+}
+
+std::string code_point_escape(char32_t c, CodeEscape form) {
+  const auto v = static_cast<unsigned>(c);
+  switch (form) {
+    case CodeEscape::Braced: return fmt::format("\\u{{{:x}}}", v);
+    case CodeEscape::Css: return fmt::format("\\{:x} ", v);
+    case CodeEscape::Html: return fmt::format("&#x{:x};", v);
+    case CodeEscape::Utf16:
+      if (v < 0x10000) return fmt::format("\\u{:04x}", v);
+      return fmt::format("\\u{:04x}\\u{:04x}", 0xD800 + ((v - 0x10000) >> 10), 0xDC00 + ((v - 0x10000) & 0x3FF));
+  }
+  return {};
+}
+
 std::string code_string_literal(std::string_view text, bool escape_dollar) {
   std::string out = "\"";
   out.reserve(text.size() + 2);
@@ -76,8 +96,11 @@ std::string code_string_literal(std::string_view text, bool escape_dollar) {
       out += "\\\\";
     } else if (c == U'$' && escape_dollar) {
       out += "\\$";
-    } else if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
       // Other controls, carriage returns among them, are dropped.
+    } else if (code_escapes(c)) {
+      out += code_point_escape(c, escape_dollar ? CodeEscape::Utf16 : CodeEscape::Braced);
+    } else {
       base::utf8::append(out, c);
     }
   });

@@ -88,6 +88,10 @@ TEST(CodeText, StringLiterals) {
       {"line\u2028sep", false, R"("line\nsep")"},
       {"bell\x07\x7f\u0085" "end", false, R"("bellend")"},
       {"\u05e9\u05dc\u05d5\u05dd e\u0301", false, "\"\u05e9\u05dc\u05d5\u05dd e\u0301\""},
+      // What would reorder or hide the code around it is written as an
+      // escape: Swift's braced form, Kotlin's UTF-16 units.
+      {"a\u202eb\u2029c\u200bd", false, R"("a\u{202e}b\u{2029}c\u{200b}d")"},
+      {"a\u202eb\U000E0041", true, R"("a\u202eb\udb40\udc41")"},
       {"", true, R"("")"},
   };
   for (const Case& c : cases) EXPECT_EQ(code_string_literal(c.text, c.dollar), c.want) << c.text;

@@ -65,10 +65,28 @@ std::string code_number(double x);
 // other effect kind.
 std::optional<std::string> css_box_shadow(const doc::Effect& effect);
 
+// Whether generated code writes the character as an escape rather than as
+// itself: controls, format characters (among them the bidirectional
+// embeddings, overrides and isolates, which would reorder how the code
+// around them reads in an editor), line and paragraph separators,
+// surrogates, private-use and unassigned code points. Every writer's
+// comments, texts and literals escape these, each in its own syntax.
+bool code_escapes(char32_t c);
+
+// The syntaxes of an escape of one code point.
+enum class CodeEscape : std::uint8_t {
+  Braced,  // \u{202e}: Rust, Swift
+  Utf16,   // \u202e, two of them above U+FFFF: JavaScript, JSON, Kotlin
+  Css,     // \202e and a space
+  Html,    // &#x202e;: HTML and JSX text
+};
+std::string code_point_escape(char32_t c, CodeEscape form);
+
 // A double-quoted literal of the first 10,000 characters: tab and line
 // breaks escaped, carriage returns and other control characters dropped
 // (still counted), quote and backslash escaped, "$" escaped on request
-// (Kotlin templates).
+// (Kotlin templates); the other characters that `code_escapes` names as
+// Swift escapes, or without dollars escaped as Kotlin ones.
 std::string code_string_literal(std::string_view text, bool escape_dollar);
 
 // ---- CSS ---------------------------------------------------------------

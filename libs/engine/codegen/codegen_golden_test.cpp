@@ -425,6 +425,8 @@ const std::string_view kHostileTexts[] = {
     "twelve thirteen", "say \"hi\" 'x' \\ \\(x)", "line\nbreak\r\n\u2028end", "\x01\x07\x1f\x7f\u0085",
     "$x ${x} \\(x) {x} {{x}}", "\u05e9\u05dc\u05d5\u05dd \u0627\u0644\u0639\u0631\u0628\u064a\u0629",
     "e\u0301 a\u0308\u0323", "&amp; &lt; < > &", "\xF0\x9F\x98\x80", "",
+    // Characters that would reorder or hide how the code reads.
+    "a\u202eb\u2066c\u2069\u200bd\u2029e\x1b\ufeff\U000E0041",
 };
 
 // A component named by the text, with properties named by it (twice, in

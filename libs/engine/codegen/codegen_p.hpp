@@ -67,6 +67,13 @@ inline constexpr std::size_t kCodeMaxChildren = 200;
 // accepts, or a non-negative integer.
 std::optional<NodeId> swap_target(const base::json::Value& value);
 
+// What a text or a block comment writes as an escape: the characters
+// `code_escapes` names but the white space they hold as it is (tab, line
+// feed, form feed, carriage return).
+inline bool escapes_in_text(char32_t c) {
+  return code_escapes(c) && c != U'\t' && c != U'\n' && c != U'\f' && c != U'\r';
+}
+
 // A layer name inside a line comment: line breaks and other controls as
 // spaces, so the name cannot end the comment.
 std::string comment_text(std::string_view name);

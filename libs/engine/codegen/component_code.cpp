@@ -160,15 +160,20 @@ std::string generate_code(const doc::Document& document, NodeId id, CodeLanguage
       const doc::Node* layer = document.node(id);
       if (!layer) return {};
       UsedCssVariables used;
+      // The name cannot end the comment, and what would read otherwise
+      // than it is (a control, a direction override) is written as its
+      // CSS escape; line breaks stay, as the comment holds them.
       std::string out = "/* ";
-      for (std::size_t i = 0; i < layer->name.size(); ++i) {
-        if (layer->name.compare(i, 2, "*/") == 0) {
-          out += "* /";
-          ++i;
-          continue;
+      char32_t last = 0;
+      each_char(layer->name, kAllChars, [&](char32_t c) {
+        if (last == U'*' && c == U'/') out += ' ';
+        if (escapes_in_text(c)) {
+          out += code_point_escape(c, CodeEscape::Css);
+        } else {
+          base::utf8::append(out, c);
         }
-        out += layer->name[i];
-      }
+        last = c;
+      });
       return out + " */\n" + codegen_css(document, *layer, used, false, false);
     }
     case CodeLanguage::Html: return html_code(document, id);

@@ -144,8 +144,8 @@ std::optional<std::string> variant_selector(const VariantValues& values, const C
   std::string value;
   each_char(it->second, kAllChars, [&](char32_t c) {
     if (c == U'"' || c == U'\\') return;
-    if (c < 0x20 || c == 0x7F) {
-      value += fmt::format("\\{:x} ", static_cast<unsigned>(c));
+    if (code_escapes(c)) {
+      value += code_point_escape(c, CodeEscape::Css);
       return;
     }
     base::utf8::append(value, c);

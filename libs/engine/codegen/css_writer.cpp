@@ -282,11 +282,11 @@ std::string css_string(std::string_view text, CssMode mode) {
       out += '\'';
     } else if (c == U'\\') {
       out += "\\\\";
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
+    } else if (code_escapes(c) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
       // A line break would end the string unclosed, and an HTML parser
       // rejects controls and noncharacters in a style element; a code
       // point escape keeps the character.
-      out += fmt::format("\\{:x} ", static_cast<unsigned>(c == 0 ? 0xFFFD : c));
+      out += code_point_escape(c == 0 ? 0xFFFD : c, CodeEscape::Css);
     } else if (c == U'<' && mode == CssMode::Html) {
       out += "\\3c ";
     } else {

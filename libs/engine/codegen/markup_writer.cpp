@@ -43,7 +43,8 @@ bool in_flow(const doc::Node& n, const doc::Node* parent) {
 }
 
 // The characters HTML cannot hold go first; "&" is escaped before the
-// others, so that no escape is escaped again.
+// others, so that no escape is escaped again, and the references go in
+// last.
 std::string html_text(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
@@ -53,7 +54,17 @@ std::string html_text(std::string_view text) {
   std::string out = replace_char(kept, '&', "&amp;");
   out = replace_char(out, '<', "&lt;");
   out = replace_char(out, '>', "&gt;");
-  return replace_char(out, '\n', "<br>");
+  out = replace_char(out, '\n', "<br>");
+  std::string referenced;
+  referenced.reserve(out.size());
+  each_char(out, kAllChars, [&](char32_t c) {
+    if (escapes_in_text(c)) {
+      referenced += code_point_escape(c, CodeEscape::Html);
+    } else {
+      base::utf8::append(referenced, c);
+    }
+  });
+  return referenced;
 }
 
 std::string react_text(std::string_view text) {
@@ -67,7 +78,12 @@ std::string react_text(std::string_view text) {
       case U'>': out += "&gt;"; break;
       case U'{': out += "{\"{\"}"; break;
       case U'}': out += "{\"}\"}"; break;
-      default: base::utf8::append(out, c);
+      default:
+        if (escapes_in_text(c)) {
+          out += code_point_escape(c, CodeEscape::Html);
+        } else {
+          base::utf8::append(out, c);
+        }
     }
   });
   return out;

@@ -161,9 +161,13 @@ std::string comment_text(std::string_view name) {
   std::string out;
   out.reserve(name.size());
   each_char(name, kAllChars, [&](char32_t c) {
-    // A line break would end the comment and make the rest code.
+    // A line break would end the comment and make the rest code; what
+    // else would read otherwise than it is (a direction override, a
+    // zero-width character) is written as its escape.
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == U'\u2028' || c == U'\u2029') {
       out += ' ';
+    } else if (code_escapes(c)) {
+      out += code_point_escape(c, CodeEscape::Braced);
     } else {
       base::utf8::append(out, c);
     }
