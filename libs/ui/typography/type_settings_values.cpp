@@ -227,18 +227,9 @@ json::Value feature_click_value(FeatureState shown, const OpenTypeFeature& featu
   return json::Value(on);
 }
 
-std::uint32_t feature_tag_number(std::string_view tag) {
-  std::uint32_t out = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto c = static_cast<unsigned char>(i < tag.size() ? tag[i] : ' ');
-    out = (out << 8) | c;
-  }
-  return out;
-}
-
 bool face_has_feature(const text::FontFace* face, std::string_view tag) {
   if (!face) return true;
-  return std::binary_search(face->features.begin(), face->features.end(), feature_tag_number(tag));
+  return std::binary_search(face->features.begin(), face->features.end(), text::feature_tag(tag));
 }
 
 bool axis_is_coarse(const text::FontAxis& axis) { return axis.max - axis.min > 20.0; }

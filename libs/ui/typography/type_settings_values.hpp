@@ -134,10 +134,9 @@ FeatureState feature_state(const doc::Document& document, std::span<const doc::N
 // (mixed counting as off), null when that is the default.
 base::json::Value feature_click_value(FeatureState shown, const OpenTypeFeature& feature);
 
-// A four-letter tag as the big-endian number fonts list it under.
-std::uint32_t feature_tag_number(std::string_view tag);
-// Whether the face offers the tag (its list is sorted); every feature
-// counts as offered without a face.
+// Whether the face offers the tag (its list is sorted, by tags made as
+// text::feature_tag makes them); every feature counts as offered without a
+// face.
 bool face_has_feature(const text::FontFace* face, std::string_view tag);
 
 // ---- variable axes

@@ -144,15 +144,22 @@ TEST(OpenTypeFeatures, StatesOverLayers) {
 }
 
 TEST(OpenTypeFeatures, TagsAndFaces) {
-  EXPECT_EQ(feature_tag_number("liga"), 0x6C696761u);
   EXPECT_TRUE(face_has_feature(nullptr, "ss03")) << "without a face nothing is missing";
   const text::FontFacePtr inter = text::match_font("Inter", "Regular");
   ASSERT_TRUE(inter);
+  // The face's own list, read back as text: the panel must find exactly
+  // these, whatever order the bytes of a tag are packed in.
+  std::vector<std::string> offered;
+  for (const std::uint32_t tag : inter->features) offered.push_back(text::feature_tag_text(tag));
+  std::size_t found = 0;
   for (const OpenTypeFeature& f : kOpenTypeFeatures) {
-    const bool listed =
-        std::find(inter->features.begin(), inter->features.end(), feature_tag_number(f.tag)) != inter->features.end();
+    const bool listed = std::find(offered.begin(), offered.end(), std::string(f.tag)) != offered.end();
     EXPECT_EQ(face_has_feature(inter.get(), f.tag), listed) << f.tag;
+    found += listed ? 1 : 0;
   }
+  EXPECT_GT(found, 0u) << "the face offers some of the panel's features";
+  EXPECT_TRUE(face_has_feature(inter.get(), "calt"));
+  EXPECT_FALSE(face_has_feature(inter.get(), "zzzz"));
 }
 
 text::FontAxis axis(double min, double def, double max) { return {"wght", "Weight", min, def, max, false}; }
