@@ -185,12 +185,13 @@ void color_picker_window(EditorApp& app) {
   const std::optional<doc::NodeId> page = tab ? tab->page : std::nullopt;
   std::optional<doc::Paint> paint = document ? target_paint(*document, page, target) : std::nullopt;
   const auto* plugin = std::get_if<ColorTarget::PluginControl>(&target.value);
-  if (plugin && !paint) {
-    // A plugin control starts from its current text; one that is not a
-    // colour shows black, as its swatch does.
+  if (document && plugin && !plugin->pending) {
+    // Nothing held back: the control's current text, which must be a
+    // colour like any other target's value.
     const std::optional<std::string> text = plugin_control_text(app, plugin->plugin, plugin->control);
-    const std::optional<doc::Color> colour = text ? doc::Color::from_hex(*text) : std::nullopt;
-    paint = single_colour_paint(colour.value_or(doc::Color{0, 0, 0, 1}));
+    if (const std::optional<doc::Color> colour = text ? doc::Color::from_hex(*text) : std::nullopt) {
+      paint = single_colour_paint(*colour);
+    }
   }
   if (!paint) {
     app.ui.color_target.reset();

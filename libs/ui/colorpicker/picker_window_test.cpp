@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json/reader.hpp"
+
 #include "ui/colorpicker/color_models.hpp"
 #include "ui/colorpicker/color_target.hpp"
+#include "ui/plugins_ui/plugin_form_state.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/right/paint_frames_test_support.hpp"
 
@@ -88,12 +91,21 @@ TEST_F(PickerFrames, TargetsResolveOrCloseThePicker) {
   for (const Case& c : cases) {
     EXPECT_EQ(target_paint(document(), document().current_page, c.target), c.want) << c.name;
     open(c.target);
-    // A plugin control without a colour of its own starts from black
-    // rather than closing: its swatch shows black too.
-    const bool plugin = std::holds_alternative<ColorTarget::PluginControl>(c.target.value);
-    EXPECT_EQ(app->ui.color_target.has_value(), c.want.has_value() || plugin)
+    EXPECT_EQ(app->ui.color_target.has_value(), c.want.has_value())
         << c.name << ": the window closes itself only when there is nothing to colour";
   }
+  // A plugin control with nothing held back starts from its value in the
+  // form, and closes the picker when that is missing or no colour.
+  const struct {
+    const char* values;
+    bool opens;
+  } forms[] = {{R"({"c":"#3366FF"})", true}, {R"({"c":"teal"})", false}, {R"({"c":3})", false}, {"{}", false}};
+  for (const auto& form : forms) {
+    app->ui.plugin_form = PluginFormState{"p", "run", *base::json::parse(form.values)};
+    open(ColorTarget{ColorTarget::PluginControl{"p", "c", std::nullopt}});
+    EXPECT_EQ(app->ui.color_target.has_value(), form.opens) << form.values;
+  }
+  app->ui.plugin_form.reset();
   // A variable that becomes an alias closes the picker in the next frame.
   open(ColorTarget{ColorTarget::VariableMode{"accent", mode}});
   ASSERT_TRUE(app->ui.color_target);
