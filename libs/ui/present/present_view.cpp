@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <ranges>
 
 #include "doc/prototype/key_trigger.hpp"
 #include "doc/tree/geometry.hpp"
@@ -440,24 +441,22 @@ void stage_drawing(PresentState& state, PresentPictures& pictures, const PlayerL
     ImGui::PopClipRect();
   }
 
-  // Overlays: the closing ones under the open ones.
+  // Overlays: the closing ones under the open ones, each put in front of
+  // those before it, so that of two fading at once the one that began
+  // closing first stays on top.
   struct Shown {
     const OverlayEntry* entry;
     double p;
   };
   std::vector<Shown> shown;
-  for (const ClosingOverlay& c : state.closing_overlays) {
-    if (now - c.close_started_at < c.overlay.duration) {
-      shown.push_back({&c.overlay, 1 - std::clamp((now - c.close_started_at) / std::max(c.overlay.duration, 0.001), 0.0, 1.0)});
-    }
+  std::vector<PlacedOverlay> placed;
+  for (const ClosingOverlay& c : std::views::reverse(state.closing_overlays)) {
+    if (now - c.close_started_at >= c.overlay.duration) continue;
+    shown.push_back({&c.overlay, 1 - std::clamp((now - c.close_started_at) / std::max(c.overlay.duration, 0.001), 0.0, 1.0)});
+    if (auto p = place_overlay(*l.document, l.placement.zoom, l.frame_rect, c.overlay)) placed.push_back(*p);
   }
   for (const OverlayEntry& o : state.overlays) {
     shown.push_back({&o, o.duration > 0 ? std::clamp((now - o.opened_at) / o.duration, 0.0, 1.0) : 1.0});
-  }
-  std::vector<PlacedOverlay> placed;
-  for (const ClosingOverlay& c : state.closing_overlays) {
-    if (now - c.close_started_at >= c.overlay.duration) continue;
-    if (auto p = place_overlay(*l.document, l.placement.zoom, l.frame_rect, c.overlay)) placed.push_back(*p);
   }
   for (const PlacedOverlay& p : l.overlays) placed.push_back(p);
   for (std::size_t i = 0; i < std::min(shown.size(), placed.size()); ++i) {

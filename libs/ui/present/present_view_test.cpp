@@ -103,5 +103,59 @@ TEST(PresentView, TheStageLayoutIsRecordedForWhatDrawsOverIt) {
   EXPECT_EQ(s.shown_layout->rect, (Rect{300, 170, 500, 470})) << "centred on the stage below the 40-point bar";
 }
 
+// Two overlays fading out at once over the frame: the one that began
+// closing first lies on top of the other while both fade.
+TEST(PresentView, OfTwoClosingOverlaysTheFirstToCloseStaysOnTop) {
+  Scene scene;
+  if (!scene.window) GTEST_SKIP() << "no window to draw in";
+  Frames p;
+  const NodeId red = p.frame("Red", 0, 400, 100, 100);
+  const NodeId blue = p.frame("Blue", 200, 400, 100, 100);
+  p.node(red).fills = {doc::solid_paint(doc::Color{1, 0, 0, 1})};
+  p.node(blue).fills = {doc::solid_paint(doc::Color{0, 0, 1, 1})};
+  PresentState s = playing(p, p.a);
+  const auto closing = [](NodeId frame, double started, double duration) {
+    OverlayEntry o;
+    o.frame = frame;
+    o.easing = doc::Easing{doc::Easing::Linear{}};
+    o.transition_kind = transition_kind_of(dissolve());
+    o.duration = duration;
+    return ClosingOverlay{started, o};
+  };
+  // Blue began closing first, slowly: at 5 s it has faded by a twentieth,
+  // red by nearly a third.
+  constexpr double kNow = 5;
+  s.closing_overlays = {closing(blue, 4.5, 10), closing(red, 4.7, 1)};
+  PresentPictures pictures{std::function<void()>{}};
+  const auto draw = [&] {
+    return scene.window->draw(
+        [&](int) {
+          ImGui::SetNextWindowPos({0, 0});
+          ImGui::SetNextWindowSize({800, 600});
+          ImGui::Begin("player", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+          const UiTokens& tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
+          (void)present_view(s, pictures, kRect, kNow, PresentViewOptions{}, tokens, [](double) {});
+          ImGui::End();
+        },
+        1);
+  };
+  // The pictures are rendered off the UI thread; time stands still until
+  // all three have arrived.
+  testing::ScenePicture picture = draw();
+  for (int i = 0; i < 100000 && !(s.pictures.contains(p.a) && s.pictures.contains(red) && s.pictures.contains(blue));
+       ++i) {
+    picture = draw();
+  }
+  picture = draw();
+  ASSERT_EQ(s.closing_overlays.size(), 2u) << "both still fading";
+  ASSERT_TRUE(s.shown_layout);
+  const Rect& frame = s.shown_layout->rect;
+  const auto x = static_cast<int>((frame.min_x + frame.max_x) / 2), y = static_cast<int>((frame.min_y + frame.max_y) / 2);
+  const std::uint8_t* rgb = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+  // Blue nearly whole over red: blue shows; the other order would show
+  // mostly red.
+  EXPECT_GT(rgb[2], 2 * rgb[0]) << "rgb " << int(rgb[0]) << " " << int(rgb[1]) << " " << int(rgb[2]);
+}
+
 }  // namespace
 }  // namespace sketvane::ui
