@@ -38,6 +38,8 @@ namespace {
 constexpr float kPageWidth = 660.0f;
 constexpr float kHeaderHeight = 24.0f;
 constexpr float kRowHeight = 22.0f;
+// The space between two rows of the contributors' table.
+constexpr float kTableRowGap = 4.0f;
 
 constexpr std::array<TabOption, 3> kTabs = {{
     {static_cast<std::uint8_t>(AboutTab::About), "About"},
@@ -224,22 +226,28 @@ void credits_view(EditorApp& app, const UiTokens& tokens, const CreditsData& cre
     others += widths[c];
   }
   widths[0] = std::max(110.0f, kPageWidth - others);
-  ImGui::BeginChild("credits_table", v(kPageWidth, std::min(320.0f, kHeaderHeight + (kRowHeight + 4) * sorted.size() + 8)),
-                    false, ImGuiWindowFlags_HorizontalScrollbar);
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(0.0f, 4.0f));
+  // The header stays where it is over a body that scrolls up and down;
+  // both scroll sideways together when the columns are wider than the page.
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  const float rows_height = static_cast<float>(sorted.size()) * (kRowHeight + kTableRowGap) - kTableRowGap;
+  const float body_height = std::min(rows_height, std::max(296.0f - spacing, kRowHeight));
+  const float table_width = std::max(kPageWidth, others + widths[0]);
+  ImGui::PushID("credits_table");
+  ImGui::BeginChild("h", v(kPageWidth, kHeaderHeight + kTableRowGap + body_height), false,
+                    ImGuiWindowFlags_HorizontalScrollbar);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(0.0f, kTableRowGap));
   for (std::size_t c = 0; c < kCreditsOrderCount; ++c) {
     if (c > 0) ImGui::SameLine();
     const auto column = static_cast<CreditsOrder>(c);
     if (sort_header_cell(column, widths[c], state)) click_credits_header(state, column);
   }
+  ImGui::BeginChild("credits_table", v(table_width, body_height));
   for (const ContributorStats* r : sorted) {
     ImGui::PushID(r);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy(v(widths[0], kRowHeight));
-    const ImVec2 after = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(v(at.x + 6.0f, at.y + 3.0f));
     contributor_link(app, *r, state.name_display);
-    ImGui::SetCursorScreenPos(after);
     ImGui::SetCursorScreenPos(v(at.x + widths[0], at.y));
     for (std::size_t c = 1; c < kCreditsOrderCount; ++c) {
       if (c > 1) ImGui::SameLine(0.0f, 0.0f);
@@ -248,8 +256,10 @@ void credits_view(EditorApp& app, const UiTokens& tokens, const CreditsData& cre
     }
     ImGui::PopID();
   }
+  ImGui::EndChild();
   ImGui::PopStyleVar();
   ImGui::EndChild();
+  ImGui::PopID();
   memory.store(state_id, state);
 }
 

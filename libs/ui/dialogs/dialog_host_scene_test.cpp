@@ -3,7 +3,9 @@
 // say, and the document and the window state are read back.
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <array>
 #include <functional>
@@ -231,6 +233,62 @@ TEST_F(DialogPictures, AboutTabs) {
       3, [](ImGuiIO& io, int) { io.MousePos = {1, 1}; });
   const auto problem = testing::compare_with_reference(picture, "dialog_about_contributors");
   EXPECT_FALSE(problem) << *problem;
+}
+
+// The contributors' table of many people: its header stays in place while
+// the body under it scrolls, and the body is at most 296 points less the
+// item spacing high.
+TEST_F(DialogHostScene, TheContributorsHeaderStaysOverABodyThatScrolls) {
+  std::vector<std::string> logins;
+  for (int i = 0; i < 40; ++i) logins.push_back(fmt::format("p{:02}", i));
+  std::vector<ContributorStats> people;
+  for (const std::string& login : logins) {
+    people.push_back({.login = login, .first = "2025-03-01T10:00:00Z", .last = "2026-11-30T09:00:00Z", .commits = 1});
+  }
+  const CreditsData credits{people, {}, 40};
+  widget_memory(window->context())
+      .store(widget_id("credits_view"), CreditsViewState{.ascending = true, .table = true,
+                                                         .name_display = NameDisplay::Username,
+                                                         .order = CreditsOrder::Login});
+  float spacing = 0;
+  const auto frames = [&](int count, const testing::SceneInput& input) {
+    window->draw(
+        [&](int) {
+          a11y_begin_frame(widget_memory(ImGui::GetCurrentContext()), false);
+          centre_next_window();
+          bool open = true;
+          const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
+          const ThemedWindow frame(tr("About tallowbay UI"), "About tallowbay UI", &open, tokens);
+          spacing = ImGui::GetStyle().ItemSpacing.y;
+          AboutTab tab = AboutTab::Contributors;
+          if (frame.visible()) about_page(*app, tokens, tab, credits);
+        },
+        count, input);
+  };
+  const auto top_of = [&](std::string_view label) -> std::optional<float> {
+    const auto at = centre_of(label);
+    return at ? std::optional((*at)[1]) : std::nullopt;
+  };
+  frames(3, [](ImGuiIO& io, int) { io.MousePos = {1, 1}; });
+  const std::optional<float> header = top_of("Commits");
+  const std::optional<float> row = top_of("@p05");
+  ASSERT_TRUE(header && row);
+  const ImGuiWindow* body = nullptr;
+  for (const ImGuiWindow* w : window->context()->Windows) {
+    if (std::string_view(w->Name).find("/credits_table_") != std::string_view::npos) body = w;
+  }
+  ASSERT_TRUE(body) << "the body scrolls in an area of its own";
+  EXPECT_FLOAT_EQ(body->Size.y, std::max(296.0f - spacing, 22.0f));
+
+  // The wheel turned over the body.
+  const float x = body->Pos.x + 200, y = body->Pos.y + 100;
+  frames(4, [&](ImGuiIO& io, int frame) {
+    io.MousePos = {x, y};
+    io.MouseWheel = frame < 2 ? -3.0f : 0.0f;
+  });
+  EXPECT_EQ(top_of("Commits"), header) << "the header stays";
+  ASSERT_TRUE(top_of("@p05"));
+  EXPECT_LT(*top_of("@p05"), *row) << "the rows move up under it";
 }
 
 }  // namespace
