@@ -1,7 +1,7 @@
 // Reference pictures of the Inspect tab: a frame's properties and code (in
 // the light and dark themes and in German), the view with nothing selected
 // (the ready-for-dev list and the categories), and an annotation with a
-// pinned property.
+// pinned property, and the rows of the plugins that only read.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -11,6 +11,7 @@
 #include "base/json/reader.hpp"
 #include "ui/dev_mode/annotations_section.hpp"
 #include "ui/dev_mode/inspect_panel.hpp"
+#include "ui/dev_mode/plugins_section.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/menu_item_test_support.hpp"
 #include "ui/runner_test_support.hpp"
@@ -93,6 +94,18 @@ TEST_F(InspectScenes, AnAnnotationWithAPinnedProperty) {
   expect_scene(248, 240, false, "inspect_annotations", [&] {
     annotations_section(*app, *app->engine.active_tab()->document, card);
   });
+}
+
+// The "Plugins" rows: the Actions icon 16 points in, the label 36 points
+// in, a long one cut with an ellipsis 52 points short of the row's width.
+TEST_F(InspectScenes, PluginRowsWithTheirIconAndCutLabels) {
+  for (const char* manifest :
+       {R"({"id":"count","name":"Counter","main":"m.wasm","commands":[{"id":"c","label":"Count"}]})",
+        R"({"id":"audit","name":"Contrast audit for every text layer on the page","main":"m.wasm",)"
+        R"("commands":[{"id":"a","label":"Audit"}]})"}) {
+    app->engine.prefs.plugins.push_back({json::parse(manifest).value(), std::nullopt, std::nullopt});
+  }
+  expect_scene(248, 120, false, "inspect_plugins_section", [&] { inspect_plugin_commands(*app); });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/dev_mode/dev_mode_widgets_p.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/icons.hpp"
 #include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -52,8 +53,14 @@ void inspect_plugin_commands(EditorApp& app) {
       show_tooltip(hover);
       dl->AddRectFilled({r.min_x + 8, r.min_y}, {r.max_x - 8, r.max_y}, tokens.bg_hover, 5.0f);
     }
-    paint_text_left(dl, rows[i].label, ui_font(11.0f), tokens.text, r.min_x + kSideInset, (r.min_y + r.max_y) / 2,
-                    r.max_x - kSideInset);
+    // The Actions icon 16 points in, the label after it, cut to the row
+    // less 52 points.
+    const float cy = (r.min_y + r.max_y) / 2;
+    paint_icon(dl, {r.min_x + 16, cy - 6, r.min_x + 28, cy + 6}, Icon::Actions, tokens.icon,
+               ImGui::GetIO().DisplayFramebufferScale.x);
+    const KitFont font = ui_font(11.0f);
+    paint_text_left(dl, fit_label(rows[i].label, std::max(width - 52.0f, 0.0f), font), font, tokens.text,
+                    r.min_x + 36, cy, r.max_x);
     if (response.clicked) chosen = rows[i];
   }
   if (chosen) run_plugin_from_ui(app, chosen->plugin, chosen->command);

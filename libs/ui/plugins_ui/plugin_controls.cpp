@@ -9,6 +9,7 @@
 #include "ui/a11y/describe.hpp"
 #include "engine/plugins/plugins.hpp"
 #include "ui/right/choice_lists.hpp"
+#include "ui/right/paint_texts.hpp"
 #include "ui/translate.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/widget_memory.hpp"
@@ -67,7 +68,7 @@ ControlEvent plugin_control_editor(std::string_view key, const Param& p, const j
   ControlEvent event;
   switch (p.type) {
     case ParamType::Text:
-      if (auto typed = text_field(id, string_or_empty(value), 220.0f, shown_label(p))) {
+      if (auto typed = plain_text_field(id, string_or_empty(value), 220.0f, shown_label(p))) {
         event = set_value(p, json::Value(std::move(*typed)));
       }
       break;
@@ -99,9 +100,11 @@ ControlEvent plugin_control_editor(std::string_view key, const Param& p, const j
       describe_combo(widget_memory(ImGui::GetCurrentContext()), field, shown_label(p), string_or_empty(value),
                      is_popup_open(field));
       if (field.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(shown_label(p).size()), shown_label(p).data());
+      // Choosing the option shown already is reported too.
       json::Value chosen = value;
-      (void)show_popup(popup_below(field), [&] { select_param_menu(p, chosen); });
-      if (chosen != value) event = set_value(p, std::move(chosen));
+      bool picked = false;
+      (void)show_popup(popup_below(field), [&] { picked = select_param_menu(p, chosen); });
+      if (picked) event = set_value(p, std::move(chosen));
       break;
     }
     case ParamType::Color: {

@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
 #include "engine/plugins/plugin_host.hpp"
 #include "engine/plugins/plugins.hpp"
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/plugins_ui/plugin_controls.hpp"
 #include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/runner_test_support.hpp"
 #include "ui/scene_test_support.hpp"
@@ -144,6 +148,100 @@ TEST_F(PluginsScene, WindowViewsConfirmationFormAndPanels) {
     EXPECT_FALSE(testing::compare_with_reference(draw(**wide), "plugin_panels").has_value());
     app->engine.plugin_panels.clear();
   }
+}
+
+// The centre of the last frame's first node labelled `label` with the role.
+std::optional<ImVec2> centre_of(const testing::SceneWindow& window, std::string_view role, std::string_view label) {
+  for (const A11yNode& n : a11y_nodes(widget_memory(window.context()))) {
+    if (n.label == label && a11y_role_name(n.role) == role) {
+      return ImVec2((n.bounds.min_x + n.bounds.max_x) / 2, (n.bounds.min_y + n.bounds.max_y) / 2);
+    }
+  }
+  return std::nullopt;
+}
+
+// Presses and lets go of the left button at the point.
+testing::SceneInput click_at(ImVec2 at) {
+  return [at](ImGuiIO& io, int frame) {
+    io.MousePos = at;
+    io.MouseDown[0] = frame == 1;
+  };
+}
+
+// A text control without a value shows an empty field, with no hint in it;
+// choosing the option that a select control shows already reports it.
+TEST_F(PluginsScene, AnEmptyTextControlHasNoHintAndTheShownOptionIsReported) {
+  const auto controls =
+      panel("p", "P", R"([{"name":"start","label":"Start with","type":"text"},)"
+                      R"({"name":"language","label":"Language","type":"select","options":["Latin","English"]}])",
+            "{}")
+          ->controls;
+  const json::Value values = *json::parse(R"({"start":"","language":"Latin"})");
+  auto window = testing::SceneWindow::open(400, 300);
+  ASSERT_TRUE(window) << window.error();
+  std::vector<ControlEvent> events;
+  const auto grid = [&](int) {
+    a11y_begin_frame(widget_memory(ImGui::GetCurrentContext()), false);
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({400, 300});
+    ImGui::Begin("grid", nullptr, ImGuiWindowFlags_NoDecoration);
+    const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
+    ControlEvent e = plugin_controls("p", controls, values, tokens);
+    if (!std::holds_alternative<std::monostate>(e.value)) events.push_back(std::move(e));
+    ImGui::End();
+  };
+  const testing::ScenePicture picture = (*window)->draw(grid, 3, [](ImGuiIO& io, int) { io.MousePos = {399, 299}; });
+  std::optional<Rect> field;
+  for (const A11yNode& n : a11y_nodes(widget_memory((*window)->context()))) {
+    if (n.label == "Start with" && n.value) field = n.bounds;
+  }
+  ASSERT_TRUE(field) << "the text control's field";
+  // Inside its frame the field is one colour.
+  const auto pixel = [&](int x, int y) {
+    const std::uint8_t* p = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+    return std::array<std::uint8_t, 3>{p[0], p[1], p[2]};
+  };
+  const int x0 = static_cast<int>(field->min_x) + 4, x1 = static_cast<int>(field->max_x) - 4;
+  const int y0 = static_cast<int>(field->min_y) + 4, y1 = static_cast<int>(field->max_y) - 4;
+  int other = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) other += pixel(x, y) != pixel(x0, y0);
+  }
+  EXPECT_EQ(other, 0) << "pixels of a hint in the empty field";
+
+  const std::optional<ImVec2> dropdown = centre_of(**window, "comboBox", "Language");
+  ASSERT_TRUE(dropdown);
+  (void)(*window)->draw(grid, 4, click_at(*dropdown));
+  const std::optional<ImVec2> latin = centre_of(**window, "menuItem", "Latin");
+  ASSERT_TRUE(latin) << "the drop-down lists its options";
+  events.clear();
+  (void)(*window)->draw(grid, 4, click_at(*latin));
+  ASSERT_EQ(events.size(), 1u) << "choosing the option shown is reported";
+  const auto* set = std::get_if<ControlEvent::SetValue>(&events[0].value);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->name, "language");
+  EXPECT_EQ(json::to_string(set->value), R"("Latin")");
+}
+
+// "Run" closes the parameters form also when the run then fails: the
+// failure is reported, and the form is gone.
+TEST_F(PluginsScene, AFailedRunFromTheFormClosesTheForm) {
+  fill();
+  ASSERT_TRUE(run_plugin_from_ui(*app, "lorem", "fill"));
+  ASSERT_TRUE(app->ui.plugin_form);
+  auto window = testing::SceneWindow::open(720, 560);
+  ASSERT_TRUE(window) << window.error();
+  const auto frame = [&](int) {
+    a11y_begin_frame(widget_memory(ImGui::GetCurrentContext()), false);
+    plugins_window(*app);
+  };
+  (void)(*window)->draw(frame, 4, [](ImGuiIO& io, int) { io.MousePos = {1, 1}; });
+  const std::optional<ImVec2> run = centre_of(**window, "button", "Run");
+  ASSERT_TRUE(run);
+  app->last_error.reset();
+  (void)(*window)->draw(frame, 4, click_at(*run));
+  EXPECT_TRUE(app->last_error) << "the plugin's module cannot be read, so the run fails";
+  EXPECT_FALSE(app->ui.plugin_form);
 }
 
 }  // namespace

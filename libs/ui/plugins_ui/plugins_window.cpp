@@ -188,18 +188,17 @@ void parameters_form(EditorApp& app, const UiTokens& tokens, const std::vector<I
     }
   }
   const PluginFormState shown = form;
-  if (!open || cancel) app.ui.plugin_form.reset();
+  // "Run" closes the form before the command runs, whether or not the run
+  // then succeeds: a failure is the command runner's to show.
+  if (!open || cancel || run) app.ui.plugin_form.reset();
   if (const auto* pick = std::get_if<ControlEvent::PickColour>(&event.value)) pick_colour(app, shown.plugin, pick->name);
   if (!run || !open || cancel) return;
-  // The form closes once its run succeeds; a failed run keeps it with the
-  // values the user entered, beside the error.
-  const std::optional<json::Value> ran =
-      run_plugin_ui_command(app, "plugin.run",
-                            json::Value(json::Object{{"id", json::Value(shown.plugin)},
-                                                     {"command", json::Value(shown.command)},
-                                                     {"params", shown.values.is_object() ? shown.values
-                                                                                         : json::Value(json::Object{})}}));
-  if (ran) app.ui.plugin_form.reset();
+  (void)run_plugin_ui_command(app, "plugin.run",
+                              json::Value(json::Object{{"id", json::Value(shown.plugin)},
+                                                       {"command", json::Value(shown.command)},
+                                                       {"params", shown.values.is_object()
+                                                                      ? shown.values
+                                                                      : json::Value(json::Object{})}}));
 }
 
 void panel_windows(EditorApp& app, const UiTokens& tokens) {

@@ -28,7 +28,7 @@ void color_format_menu(WidgetMemory& memory, WidgetId id) {
   if (chosen) ImGui::CloseCurrentPopup();
 }
 
-void select_param_menu(const engine::Param& param, json::Value& value) {
+bool select_param_menu(const engine::Param& param, json::Value& value) {
   bool chosen = false;
   for (std::size_t i = 0; i < param.options.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
@@ -39,6 +39,7 @@ void select_param_menu(const engine::Param& param, json::Value& value) {
     ImGui::PopID();
   }
   if (chosen) ImGui::CloseCurrentPopup();
+  return chosen;
 }
 
 std::optional<json::Value> list_param_options(const engine::Param& param, std::optional<std::string_view> current) {

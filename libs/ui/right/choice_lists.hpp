@@ -31,8 +31,9 @@ std::uint8_t inspect_color_format(const WidgetMemory& memory, WidgetId id);
 void color_format_menu(WidgetMemory& memory, WidgetId id);
 
 // The parameter's options as menu items; a click puts the option, as a
-// JSON string, into `value` and closes the popup.
-void select_param_menu(const engine::Param& param, base::json::Value& value);
+// JSON string, into `value` and closes the popup. True when an option was
+// clicked, also the one `value` held already.
+bool select_param_menu(const engine::Param& param, base::json::Value& value);
 
 // The parameter's options as radio rows, the one equal to `current` byte
 // for byte selected; the option clicked this frame when it is not the

@@ -92,18 +92,20 @@ TEST(SelectParamMenu, AChoiceReplacesAnyValueByAString) {
   for (const json::Value& start : starts) {
     PopupFrames f;
     json::Value value = start;
-    const auto body = f.body([&] { select_param_menu(p, value); });
+    bool chosen = false;
+    const auto body = f.body([&] { chosen = select_param_menu(p, value) || chosen; });
     f.kit.frames(3, body);
     EXPECT_EQ(f.labels(), (std::vector<std::string>{"Small", "Large", "Größe"}));
     ASSERT_TRUE(f.click("Größe", body));
     EXPECT_EQ(json::to_string(value), R"("Größe")") << json::to_string(start);
+    EXPECT_TRUE(chosen);
     EXPECT_FALSE(f.open());
   }
   // No options: an empty menu in which nothing can be chosen.
   PopupFrames f;
   json::Value value = json::Value::f64_or_null(2.0);
   const engine::Param none = param(engine::ParamType::Select, {});
-  f.kit.frames(3, f.body([&] { select_param_menu(none, value); }));
+  f.kit.frames(3, f.body([&] { EXPECT_FALSE(select_param_menu(none, value)); }));
   EXPECT_TRUE(f.labels().empty());
   EXPECT_EQ(json::to_string(value), "2.0");
 }
