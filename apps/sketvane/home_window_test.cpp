@@ -215,7 +215,7 @@ TEST_F(HomeScreenshotTest, Screenshots) {
       const json::Value files = member(o, "files");
       if (files.is_array())
         for (const json::Value& f : files.as_array())
-          out += " " + std::string(member(f, "name").as_string()) + "=" + std::string(member(f, "status").as_string());
+          out += " " + std::string(member(f, "name").as_string()) + "=" + std::string(member(f, "state").as_string());
       return out;
     };
     EXPECT_EQ(wait_text(gone, "false 1 Roadmap=unknown Old sketch=gone"), "false 1 Roadmap=unknown Old sketch=gone");
@@ -262,7 +262,7 @@ TEST_F(HomeWindowTest, JoinDialogKeepsARefusedCodeAndTheOnlinePageForgetsAFile) 
   EXPECT_EQ(json::to_string(member(online, "open")), "true");
   EXPECT_EQ(json::to_string(member(online, "files")),
             R"([{"detail":"127.0.0.1:9 · Not shared · Opened 1970-01-01","file":"F1","hasOwnerToken":true,)"
-            R"("name":"Roadmap","shared":false,"status":"unknown"}])");
+            R"("name":"Roadmap","shared":false,"state":"unknown"}])");
   // Showing the page asked the server what became of the file; nothing
   // listens there, so the page says so, keeps the row and offers to ask again.
   const auto checked = [&] {

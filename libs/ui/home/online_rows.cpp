@@ -39,7 +39,7 @@ json::Value online_file_json(const engine::OnlineFile& file) {
                                   {"hasOwnerToken", json::Value(true)},
                                   {"name", json::Value(file.name)},
                                   {"shared", json::Value(file.shared.has_value())},
-                                  {"status", engine::online_status_to_value(file.state)}});
+                                  {"state", engine::online_status_to_value(file.state)}});
 }
 
 }  // namespace sketvane::ui

@@ -20,7 +20,7 @@ std::string server_address_text(std::string_view address);
 // "{server} · Shared|Not shared · Opened YYYY-MM-DD" (the UTC date).
 std::string online_file_row(const engine::OnlineFile& file);
 
-// {"detail", "file", "hasOwnerToken", "name", "shared", "status"}.
+// {"detail", "file", "hasOwnerToken", "name", "shared", "state"}.
 base::json::Value online_file_json(const engine::OnlineFile& file);
 
 }  // namespace sketvane::ui

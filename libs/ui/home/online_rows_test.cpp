@@ -33,7 +33,7 @@ TEST(OnlineRows, DetailLinesAndRows) {
   EXPECT_EQ(online_file_row(f), "share.example.org · No longer on the server");
   EXPECT_EQ(base::json::to_string(online_file_json(f)),
             R"({"detail":"share.example.org · No longer on the server","file":"F1","hasOwnerToken":true,)"
-            R"("name":"Plan","shared":true,"status":"gone"})");
+            R"("name":"Plan","shared":true,"state":"gone"})");
 }
 
 }  // namespace
