@@ -633,17 +633,18 @@ std::expected<PublishedFile, std::string> publish_file(LivePublish& request) {
 
 void run_live_publish(LivePublish request, Inbox inbox, std::shared_ptr<GuestQueue> commands) {
   inbox.push(status({engine::SessionState::Connecting{}}));
-  // The queue's stop reaches every exchange of the publication, so leaving
-  // while a server stalls ends it at once.
-  request.stop = commands->stop_request();
+  // Leaving does not cut the publication short: a file the server keeps
+  // carries an owner token that only its report brings, so the exchanges
+  // run to their answers (or time-outs). Only the request's own stop, for
+  // the end of the program, ends them where they wait.
+  const auto cut_short = [&] { return request.stop && request.stop->requested(); };
   auto published = publish_file(request);
   if (!published) {
-    // The user left while the file was being kept: nothing more to say.
-    if (request.stop->requested()) return;
+    if (cut_short()) return;
     return inbox.push(failure("Couldn't publish to the server: " + published.error()));
   }
   std::optional<std::expected<engine::ShareLinks, std::string>> links;
-  if (request.make_links && !request.stop->requested()) {
+  if (request.make_links && !cut_short()) {
     auto made = make_links(request.config.server, request.key, published->reply.file,
                            published->reply.owner_token.value_or(std::string()), {}, true, request.config.limits,
                            request.config.reconnect.connect_timeout, request.stop);
@@ -655,7 +656,7 @@ void run_live_publish(LivePublish request, Inbox inbox, std::shared_ptr<GuestQue
   // token, which only this report carries, must still be recorded.
   if (published->host) inbox.push(NetEvent{NetEvent::Hosting{std::move(*published->host)}});
   inbox.push(NetEvent{NetEvent::Published{std::move(published->reply)}});
-  if (links && !request.stop->requested()) inbox.push(NetEvent{NetEvent::Links{std::move(*links)}});
+  if (links && !cut_short()) inbox.push(NetEvent{NetEvent::Links{std::move(*links)}});
   // A stop queued while publishing ends the thread after the reports,
   // without connecting; whatever else waits is taken by the session.
   if (commands->stop_request()->requested()) return;

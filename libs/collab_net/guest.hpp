@@ -136,8 +136,9 @@ struct LivePublish {
   std::string name;
   std::shared_ptr<const doc::Document> document;
   bool make_links = false;
-  // Ends the publication's exchanges wherever they wait; none for an
-  // exchange nobody can stop.
+  // Ends the publication's exchanges wherever they wait, as the program
+  // ends; none for exchanges nobody can stop. Leaving the session is no
+  // such stop: the reports of a publication under way still come.
   std::shared_ptr<StopRequest> stop;
 };
 
@@ -146,9 +147,9 @@ struct LivePublish {
 [[nodiscard]] std::expected<PublishedFile, std::string> publish_file(LivePublish& request);
 
 // The body of a publish's "live-publish" thread: keeps the file, makes its
-// links when asked, reports Hosting, Published and Links in that order,
-// then stays in the new file's session as a guest, unless the user left
-// meanwhile.
+// links when asked, reports Hosting, Published and Links in that order
+// (also when the user left meanwhile), then stays in the new file's
+// session as a guest, unless the user left.
 void run_live_publish(LivePublish request, Inbox inbox, std::shared_ptr<GuestQueue> commands);
 
 // Whether a join code's answer names a file: an id of 1 to 64 and a token

@@ -735,39 +735,76 @@ TEST(Guest, PublishingReportsThenJoinsTheNewFile) {
   }
 }
 
-// A stop queued while the file is being published: the reports still
-// come, then the thread ends without joining; a publish that fails says
-// so and joins nothing.
-// A stop reaches the publication's exchange where it waits for the server:
-// the thread ends at once, without the answer and without joining.
-TEST(Guest, AStopWhilePublishingEndsItWhereItWaits) {
-  testing::FakeTeamServer server;
-  LivePublish request;
-  request.config.server = parse_server_address(server.address()).value();
-  request.config.display_name = "Pia";
-  request.config.limits = TestGuest::quick_limits();
-  request.config.reconnect = TestGuest::quick_policy();
-  request.key = std::string(testing::FakeTeamServer::kKey);
+// Pia's "Plan" published to the server as to an open one (no key).
+engine::PublishRequest open_publication(const testing::FakeTeamServer& server, bool make_links) {
+  engine::PublishRequest request;
+  request.server = server.sockets().url();
   request.name = "Plan";
   request.document = std::make_shared<const doc::Document>("Plan");
-  auto commands = std::make_shared<GuestQueue>();
-  Inbox inbox;
-  server.hold_answers();
-  std::thread run([&] { run_live_publish(request, inbox, commands); });
-  ASSERT_TRUE(eventually([&] { return server.waiting() == 1; }));
-  commands->push({GuestCommand::Stop{}});
-  run.join();
-  server.release_answers();
-  const std::vector<NetEvent> events = inbox.take();
-  EXPECT_EQ(kinds_until_joined(events), (std::vector<std::string>{"Status"}));
+  request.display_name = "Pia";
+  request.make_links = make_links;
+  return request;
+}
+
+// Leaving while the file is being published, through the network
+// services: the publication runs on to its answer, its reports still come
+// (the owner token the server gave among them), and the thread then ends
+// without joining. A publish that fails says so and joins nothing.
+TEST(Guest, LeavingWhilePublishingStillReportsAndJoinsNothing) {
+  testing::FakeTeamServer server;
+  std::vector<NetEvent> events;
+  {
+    TeamServerClient net;
+    server.hold_answers();
+    ASSERT_TRUE(net.publish(3, open_publication(server, true)).has_value());
+    ASSERT_TRUE(eventually([&] { return server.waiting() == 1; }));
+    net.stop_session(3);
+    server.release_answers();
+    ASSERT_TRUE(eventually([&] {
+      for (auto& [id, e] : net.take_results()) events.push_back(std::move(e));
+      return threads_named("live-") == 0 && std::ranges::any_of(events, [](const NetEvent& e) {
+               return std::holds_alternative<NetEvent::Links>(e.value);
+             });
+    }));
+    for (auto& [id, e] : net.take_results()) events.push_back(std::move(e));
+  }
+  EXPECT_EQ(kinds_until_joined(events), (std::vector<std::string>{"Status", "Hosting", "Published", "Links"}));
+  const auto published = std::ranges::find_if(events, [](const NetEvent& e) {
+    return std::holds_alternative<NetEvent::Published>(e.value);
+  });
+  ASSERT_NE(published, events.end());
+  const engine::PublishReply& reply = std::get<NetEvent::Published>(published->value).reply;
+  EXPECT_TRUE(reply.owner_token.has_value()) << "the token an open server gives";
   for (const std::string& id : server.kept_file_ids()) EXPECT_TRUE(server.session_state(id).second.empty());
 
-  request.key = "wrong key";
-  run_live_publish(request, inbox, std::make_shared<GuestQueue>());
+  LivePublish failing;
+  failing.config.server = parse_server_address(server.address()).value();
+  failing.config.display_name = "Pia";
+  failing.config.limits = TestGuest::quick_limits();
+  failing.config.reconnect = TestGuest::quick_policy();
+  failing.key = "wrong key";
+  failing.name = "Plan";
+  failing.document = std::make_shared<const doc::Document>("Plan");
+  Inbox inbox;
+  run_live_publish(failing, inbox, std::make_shared<GuestQueue>());
   const std::vector<NetEvent> failed = inbox.take();
   ASSERT_EQ(failed.size(), 2u);
   EXPECT_EQ(std::get<std::string>(std::get<NetEvent::Status>(failed[1].value).state),
             "Couldn't publish to the server: the server refused: wrong server key");
+}
+
+// The end of the network services cuts a publication short where it
+// waits for its server: the thread ends at once, without the answer.
+TEST(Guest, TheEndOfTheServicesCutsAPublicationShort) {
+  testing::FakeTeamServer server;
+  server.hold_answers();
+  {
+    TeamServerClient net;
+    ASSERT_TRUE(net.publish(3, open_publication(server, false)).has_value());
+    ASSERT_TRUE(eventually([&] { return server.waiting() == 1; }));
+  }
+  EXPECT_EQ(threads_named("live-"), 0) << "joined as the services ended";
+  server.release_answers();
 }
 
 // A guest of a real hub whose link the relay cuts reconnects at once,

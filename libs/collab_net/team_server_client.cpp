@@ -28,6 +28,10 @@ TeamServerClient::TeamServerClient(NetLimits limits, WakeUp wake, HubServices hu
 
 TeamServerClient::~TeamServerClient() {
   for (const engine::SessionId id : sessions()) stop(id);
+  // Nobody is left to take a publication's reports.
+  for (const GuestHandle& guest : leaving_) {
+    if (guest.exchanges) guest.exchanges->request();
+  }
   leaving_.clear();  // joins
   std::lock_guard lock(workers_mutex_);
   workers_.clear();  // joins
@@ -112,14 +116,20 @@ std::expected<void, std::string> TeamServerClient::publish(engine::SessionId id,
                      .limits = {},
                      .reconnect = {}};
   auto document = std::move(request.document);
+  auto exchanges = std::make_shared<StopRequest>();
   auto started = start_session(id, "live-publish", config,
                        [key = std::move(key), name = std::move(request.name), document = std::move(document),
-                        links = request.make_links](const GuestConfig& c, Inbox inbox, std::shared_ptr<GuestQueue> q) {
+                        links = request.make_links,
+                        exchanges](const GuestConfig& c, Inbox inbox, std::shared_ptr<GuestQueue> q) {
                          run_live_publish(LivePublish{.config = c, .key = key, .name = name, .document = document,
-                                                      .make_links = links},
+                                                      .make_links = links, .stop = exchanges},
                                           std::move(inbox), std::move(q));
                        });
-  if (started) sessions_.at(id).publication = true;
+  if (started) {
+    NetSession& session = sessions_.at(id);
+    session.publication = true;
+    session.guest->exchanges = std::move(exchanges);
+  }
   return started;
 }
 

@@ -68,6 +68,10 @@ class TeamServerClient final : public engine::NetServices {
     std::shared_ptr<GuestQueue> commands;
     std::jthread thread;
     std::shared_ptr<std::atomic<bool>> done;
+    // A publication's exchanges with its server: leaving lets them finish,
+    // so that their reports still come; only the end of this object cuts
+    // them short.
+    std::shared_ptr<StopRequest> exchanges;
   };
   struct NetSession {
     std::unique_ptr<HubHandle> hub;
