@@ -224,9 +224,10 @@ TEST(ServerFiles, PublishShareStopManageAndReportOnTheStandInServer) {
   EXPECT_EQ(log.str().find(FakeTeamServer::kOwner), std::string::npos) << log.str();
 }
 
-// Leaving a publication: one that waits for a stalled server ends at once;
-// one whose file the server kept still records it with its owner token,
-// which nothing else carries.
+// Leaving a publication: one that waits for its server's answer runs on
+// to it, and the file the server kept is recorded with its owner token,
+// which nothing else carries, without joining its session; one that has
+// reported and joined still records it too.
 TEST(ServerFiles, LeavingAPublication) {
   {
     FakeTeamServer server;
@@ -236,8 +237,17 @@ TEST(ServerFiles, LeavingAPublication) {
     user.ok("collab.publish", R"({"server": ")" + server.sockets().url() + R"("})");
     ASSERT_TRUE(eventually([&] { return server.waiting() == 1; }));
     EXPECT_EQ(user.ok("collab.leave"), base::json::parse(R"({"ended": true})").value());
-    EXPECT_TRUE(eventually([] { return testing::threads_named("live-") == 0; }));
     server.release_answers();
+    ASSERT_TRUE(eventually([&] {
+      (void)engine::apply_background_results(user.engine);
+      return !user.engine.prefs.online_files.empty();
+    }));
+    ASSERT_EQ(server.kept_file_ids().size(), 1u);
+    EXPECT_EQ(user.engine.prefs.online_files[0].file, server.kept_file_ids()[0]);
+    EXPECT_EQ(user.engine.prefs.online_files[0].owner, FakeTeamServer::kOwner);
+    EXPECT_TRUE(eventually([] { return testing::threads_named("live-") == 0; }));
+    EXPECT_TRUE(server.session_state(server.kept_file_ids()[0]).second.empty()) << "nobody joined";
+    EXPECT_TRUE(user.engine.live.left_publications.empty());
   }
   FakeTeamServer server;
   User user;
