@@ -180,6 +180,13 @@ UiFontSet build_font_set(bool with_system_fallbacks, ScriptMask scripts, std::st
   }
   for (UiFontEntry& e : builtin_fallback_entries(language_code, true)) entries.push_back(std::move(e));
   for (UiFontEntry& e : entries) append_to_families(set, std::move(e));
+  // Code is drawn in Liberation Mono, with what it lacks from the
+  // proportional family.
+  if (const text::BuiltinFont* mono = builtin_row("Liberation Mono", "Regular")) {
+    set.add_font(builtin_entry("liberation-mono", *mono));
+    set.monospace.push_back("liberation-mono");
+  }
+  set.monospace.insert(set.monospace.end(), set.proportional.begin(), set.proportional.end());
   return set;
 }
 
@@ -248,7 +255,7 @@ struct FontRequest {
 // name (a system face found again for another script is the same face),
 // and the scripts asked for.
 struct InstalledFonts {
-  std::vector<std::pair<std::string, const std::uint8_t*>> proportional, semibold;
+  std::vector<std::pair<std::string, const std::uint8_t*>> proportional, semibold, monospace;
   ScriptMask scripts = 0;
   friend bool operator==(const InstalledFonts&, const InstalledFonts&) = default;
 };
@@ -264,6 +271,7 @@ InstalledFonts installed_of(const UiFontSet& set, ScriptMask scripts) {
   };
   list(set.proportional, out.proportional);
   list(set.semibold, out.semibold);
+  list(set.monospace, out.monospace);
   return out;
 }
 

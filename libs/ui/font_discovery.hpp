@@ -153,7 +153,8 @@ std::vector<UiFontEntry> system_font_entries(std::span<const text::FontFacePtr> 
 // The whole interface font set: "inter" first in the proportional family,
 // "semibold" as "inter-semibold" followed by the proportional family, then
 // the first-pass built-in fallbacks, the system fallbacks (when asked for)
-// and the second-pass built-in fallbacks appended to both.
+// and the second-pass built-in fallbacks appended to both; "monospace" as
+// "liberation-mono" followed by the whole proportional family.
 UiFontSet build_font_set(bool with_system_fallbacks, ScriptMask scripts, std::string_view language_code,
                          const FaceWithGlyph& find = {});
 

@@ -285,9 +285,11 @@ TEST(InstallUiFonts, FallbacksAddTheScriptsAskedForAndLeaveTheInterfaceFontAlone
   install_ui_fonts(build_font_set(true, kScriptHangul, "ko", test_fonts()), kScriptHangul);
   ASSERT_TRUE(atlas.Build());
   ASSERT_EQ(atlas.Fonts.Size, static_cast<int>(std::size(kBakedFaces))) << "merged, not added";
-  for (ImFont* font : atlas.Fonts) {
-    for (ImWchar ch : {0x05D0, 0x0628, 0xFE91, 0xD55C}) EXPECT_NE(font->FindGlyphNoFallback(ch), nullptr) << ch;
+  for (int i = 0; i < atlas.Fonts.Size; ++i) {
+    const ImFont* font = atlas.Fonts[i];
     EXPECT_EQ(font->FindGlyphNoFallback(0x6F22), nullptr) << "Han was not asked for";
+    if (!kBakedFaces[i].every_script) continue;
+    for (ImWchar ch : {0x05D0, 0x0628, 0xFE91, 0xD55C}) EXPECT_NE(font->FindGlyphNoFallback(ch), nullptr) << ch;
   }
   EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback('A')->AdvanceX, advance_a);
 }
@@ -334,8 +336,9 @@ TEST(InstallUiFonts, EachFamilyIsBakedAtTheTextStyleSizes) {
   ASSERT_TRUE(atlas.Build());
   EXPECT_EQ(atlas.Fonts[0]->FontSize, 11) << "the toolkit's own text is the body size";
   for (const UiTextStyle& style : ui_style_for(false).text_styles) {
-    if (style.family == "monospace") continue;  // the toolkit's own face, drawn by nobody
-    const KitFont font = style.family == "semibold" ? semibold_font(style.size) : ui_font(style.size);
+    const KitFont font = style.family == "semibold"    ? semibold_font(style.size)
+                         : style.family == "monospace" ? monospace_font(style.size)
+                                                       : ui_font(style.size);
     ASSERT_NE(font.font, nullptr);
     EXPECT_EQ(font.font->FontSize, style.size) << style.family << " " << style.size;
   }
@@ -355,12 +358,26 @@ TEST(InstallUiFonts, EachFamilyIsBakedAtTheTextStyleSizes) {
     EXPECT_EQ(ImGui::GetFont(), ui_font(10).font);
     EXPECT_EQ(ImGui::GetFontSize(), 10);
   });
-  // Every face holds the same glyphs: fallbacks serve every size.
-  for (ImFont* font : atlas.Fonts) {
+  // Every face baked for every script holds the same glyphs: fallbacks
+  // serve every size.
+  ASSERT_EQ(atlas.Fonts.Size, static_cast<int>(std::size(kBakedFaces)));
+  for (int i = 0; i < atlas.Fonts.Size; ++i) {
+    if (!kBakedFaces[i].every_script) continue;
     for (ImWchar ch : {0x05D0, 0x0628, 0xFE91, 0xFB50, 0xFE70, 0xD55C}) {
-      EXPECT_NE(font->FindGlyphNoFallback(ch), nullptr) << font->FontSize << " " << ch;
+      EXPECT_NE(atlas.Fonts[i]->FindGlyphNoFallback(ch), nullptr) << atlas.Fonts[i]->FontSize << " " << ch;
     }
   }
+  // Code and join codes: one advance for every letter, in faces of their
+  // own at the sizes they are drawn at.
+  for (const float size : {11.0f, 15.0f, 24.0f}) {
+    ImFont* mono = monospace_font(size).font;
+    ASSERT_NE(mono, nullptr);
+    EXPECT_STREQ(mono->ConfigData->Name, "monospace");
+    EXPECT_EQ(mono->FontSize, size);
+    EXPECT_EQ(mono->FindGlyphNoFallback('i')->AdvanceX, mono->FindGlyphNoFallback('M')->AdvanceX) << size;
+    EXPECT_EQ(mono->FindGlyphNoFallback('7')->AdvanceX, mono->FindGlyphNoFallback('-')->AdvanceX) << size;
+  }
+  EXPECT_NE(monospace_font(11).font->FindGlyphNoFallback(0xD55C), nullptr) << "code in any script";
   ImFontAtlas other;
   ImFont* foreign = other.AddFontDefault();
   EXPECT_EQ(face_for_size(foreign, 11), foreign) << "not one of the interface's faces";

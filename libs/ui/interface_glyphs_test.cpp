@@ -232,7 +232,10 @@ std::string missing_glyphs(const CharacterSources& characters, std::string_view 
       if (!atlas_asks_for(ch, scripts)) missing += hex(ch) + " not asked for (from " + where + ")\n";
       continue;
     }
-    for (const ImFont* font : atlas.Fonts) {
+    for (int i = 0; i < atlas.Fonts.Size; ++i) {
+      const ImFont* font = atlas.Fonts[i];
+      // The join codes' faces hold Latin alone.
+      if (!kBakedFaces[i].every_script) continue;
       if (ch <= IM_UNICODE_CODEPOINT_MAX && font->FindGlyphNoFallback(static_cast<ImWchar>(ch))) continue;
       std::string glyph;
       base::utf8::append(glyph, ch);

@@ -200,8 +200,10 @@ void install_ui_fonts(const UiFontSet& set, ScriptMask scripts) {
   atlas.Clear();
   const ImWchar* ranges = ranges_for(scripts).Data;
   for (const BakedFace& face : kBakedFaces) {
-    add_family(atlas, set, face.family == "semibold" ? std::span(set.semibold) : std::span(set.proportional),
-               face, ranges);
+    const std::span<const std::string> family = face.family == "semibold"    ? std::span(set.semibold)
+                                                : face.family == "monospace" ? std::span(set.monospace)
+                                                                             : std::span(set.proportional);
+    add_family(atlas, set, family, face, face.every_script ? ranges : kBaseRanges);
     if (atlas.Fonts.Size == 0) return;
   }
   reserve_emoji_glyphs(atlas);
@@ -222,6 +224,8 @@ ImFont* face_for_size(ImFont* face, float size) {
 }
 
 KitFont ui_font(float size) { return family_font("proportional", size); }
+
+KitFont monospace_font(float size) { return family_font("monospace", size); }
 
 KitFont semibold_font(float size) { return family_font("semibold", size); }
 

@@ -36,6 +36,7 @@ struct UiFontSet {
   std::vector<UiFontEntry> fonts;
   std::vector<std::string> proportional;
   std::vector<std::string> semibold;
+  std::vector<std::string> monospace;
 
   const UiFontEntry* font(std::string_view id) const;
   // Adds the font, replacing the data of one with the same id.

@@ -15,6 +15,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/text_faces.hpp"
+#include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -52,15 +53,16 @@ void unit_menu(WidgetMemory& m) {
   if (chosen) ImGui::CloseCurrentPopup();
 }
 
-// The text in a box 16 points in from both sides, 10 points of margin
-// inside it, rounded by 6 points and filled with the field colour; as tall
-// as the text wrapped to the box.
+// The text in the monospace text style, in a box 16 points in from both
+// sides, 10 points of margin inside it, rounded by 6 points and filled with
+// the field colour; as tall as the text wrapped to the box.
 void code_box(std::string_view text, const UiTokens& tokens) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 0.0f);
   const float box_width = std::max(width - 2 * kSideInset, 24.0f);
   const float wrap = box_width - 20.0f;
-  const KitFont font = ui_font(11.0f);
+  const UiTextStyle style = ui_style(memory()).text_style(UiTextRole::Monospace);
+  const KitFont font = monospace_font(style.size);
   ImFont* face = face_for_size(font.font ? font.font : ImGui::GetFont(), font.size);
   const ImVec2 size = face->CalcTextSizeA(font.size, FLT_MAX, wrap, text.data(), text.data() + text.size());
   const float height = std::ceil(size.y) + 20.0f;

@@ -67,7 +67,8 @@ void local_session_section(EditorApp& app, const UiTokens& tokens) {
 void join_code_hint(std::string_view code, bool online, const UiTokens& tokens) {
   ImGui::Dummy({0.0f, 2.0f});
   {
-    ScopedTextSize size(online ? 24.0f : 15.0f);
+    const float points = online ? 24.0f : 15.0f;
+    ScopedTextSize size(points, monospace_font(points));
     ImGui::PushStyleColor(ImGuiCol_Text, tokens.text);
     ImGui::TextUnformatted(code.data(), code.data() + code.size());
     ImGui::PopStyleColor();
