@@ -32,16 +32,15 @@ class ColorPickerWindowTest : public PanelWindowTest {
     return c.is_string() ? std::string(c.as_string()) : json::to_string(c);
   }
 
-  // The swatches of the Design tab: "Color" buttons no wider than a
-  // swatch (the hex texts beside them share the label), top to bottom.
+  // The swatches of the Design tab: "Color" colour wells, top to bottom.
   std::vector<Widget> panel_swatches(std::size_t count) {
     for (int i = 0; i < kPanelFrames; ++i) {
       std::vector<Widget> out;
       const json::Value nodes = a11y();
       for (int n = 0;; ++n) {
-        const std::optional<Widget> w = find_in(nodes, "button", "Color", n);
+        const std::optional<Widget> w = find_in(nodes, "colorWell", "Color", n);
         if (!w) break;
-        if (w->bounds[2] - w->bounds[0] <= 24 && w->bounds[0] > picker_right()) out.push_back(*w);
+        if (w->bounds[0] > picker_right()) out.push_back(*w);
       }
       if (out.size() >= count) return out;
     }
@@ -54,7 +53,7 @@ class ColorPickerWindowTest : public PanelWindowTest {
     std::vector<Widget> out;
     const json::Value nodes = a11y();
     for (int n = 0;; ++n) {
-      const std::optional<Widget> w = find_in(nodes, "button", "Color", n);
+      const std::optional<Widget> w = find_in(nodes, "colorWell", "Color", n);
       if (!w) break;
       const bool below = w->bounds[1] >= head.bounds[3] && w->bounds[1] < head.bounds[3] + 30;
       if (below && w->bounds[2] <= picker_right()) out.push_back(*w);

@@ -136,9 +136,9 @@ TEST_F(DesignEffectsWindowTest, EachKindsSettingsByHand) {
   click(wait_for("menuItem", "Duo").centre());
   wait_text([&] { return effect_key(rect, 0, "mode"); }, R"("duo")");
   EXPECT_EQ(undo_titles().size(), ++steps);
-  // The second colour's hex is the last "Color" of the panel, after the
-  // fill's and the first colour's swatches and hexes.
-  (void)wait_for("button", "Color", 5);
+  // The second colour's hex is the last "Color" text of the panel, after
+  // the fill's and the first colour's (the swatches are colour wells).
+  (void)wait_for("button", "Color", 2);
   const json::Value nodes = a11y();
   std::optional<Widget> last;
   for (int n = 0; const std::optional<Widget> w = find_in(nodes, "button", "Color", n); ++n) last = w;

@@ -17,17 +17,15 @@ using namespace testing;
 
 class DesignPaintsWindowTest : public PanelWindowTest {
  protected:
-  // Every enabled widget with the role and label, top to bottom; of the
-  // "Color" widgets only the hex texts, which share their label with the
-  // colour swatches beside them.
+  // Every enabled widget with the role and label, top to bottom (the
+  // "Color" buttons are the hex texts: the swatches are colour wells).
   std::vector<Widget> enabled(std::string_view role, std::string_view label) {
     std::vector<Widget> out;
     const json::Value nodes = a11y();
     for (int n = 0;; ++n) {
       const std::optional<Widget> w = find_in(nodes, role, label, n);
       if (!w) return out;
-      const bool swatch = label == "Color" && w->bounds[2] - w->bounds[0] <= 24;
-      if (json::to_string(member(w->node, "disabled")) != "true" && !swatch) out.push_back(*w);
+      if (json::to_string(member(w->node, "disabled")) != "true") out.push_back(*w);
     }
   }
   // Waits until at least `count` of them show.

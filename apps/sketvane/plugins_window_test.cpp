@@ -209,7 +209,7 @@ TEST_F(PluginsWindowTest, AFormRunsItsCommandAndAPanelHearsItsControls) {
   EXPECT_TRUE(wait_until([&] {
     return json::to_string(exec("plugin.ui")).find(R"("greeting":"Hello")") != std::string::npos;
   })) << json::to_string(exec("plugin.ui"));
-  hand().click(wait_steady("button", "Tint").centre());
+  hand().click(wait_steady("colorWell", "Tint").centre());
   EXPECT_TRUE(wait_until([&] {
     return json::to_string(member(member(editor().result("ui.inspect"), "colorPicker"), "kind")) ==
            R"("pluginControl")";

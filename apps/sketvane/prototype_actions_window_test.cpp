@@ -233,7 +233,7 @@ TEST_F(PrototypeActionsWindowTest, ASeeThroughColourValueShowsOverTheCheckerboar
   add_action("Set variable");
   ASSERT_TRUE(wait_until([&] { return action_count() == 2; }));
   rest_hand();
-  const Widget swatch = wait_steady("button", "Color");
+  const Widget swatch = wait_steady("colorWell", "Color");
   const std::vector<std::uint32_t> inside =
       hand().shown({swatch.bounds[0] + 3, swatch.bounds[1] + 3, swatch.bounds[2] - 3, swatch.bounds[3] - 3});
   ASSERT_FALSE(inside.empty());

@@ -137,6 +137,7 @@ std::string_view a11y_role_name(A11yRole role) {
     case A11yRole::Status: return "status";
     case A11yRole::Pane: return "pane";
     case A11yRole::Toolbar: return "toolbar";
+    case A11yRole::ColorWell: return "colorWell";
   }
   return "button";
 }

@@ -66,10 +66,11 @@ bool keyboard_is_free(const WidgetMemory& memory, WidgetId focused_widget);
 // ---- accessibility nodes
 
 // Status: a passing message (the window's notice) that assistive technology
-// reads out without moving the focus.
+// reads out without moving the focus. ColorWell: a colour button, which
+// readers announce with the colour it holds.
 enum class A11yRole : std::uint8_t {
   Button, ComboBox, MenuItem, CheckMenuItem, ListItem, Canvas, Heading, TreeItem, ToggleButton, Status, Pane,
-  Toolbar
+  Toolbar, ColorWell
 };
 std::string_view a11y_role_name(A11yRole role);
 

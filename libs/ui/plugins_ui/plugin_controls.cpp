@@ -113,7 +113,7 @@ ControlEvent plugin_control_editor(std::string_view key, const Param& p, const j
       const Rect r{at.x, at.y, at.x + 24.0f, at.y + 24.0f};
       const ItemResponse swatch = sense_area(r, widget_id("plugin_swatch", salt));
       a11y_publish(widget_memory(ImGui::GetCurrentContext()),
-                   a11y_node_for(swatch, A11yRole::Button, std::string(shown_label(p))));
+                   a11y_node_for(swatch, A11yRole::ColorWell, std::string(shown_label(p))));
       ImDrawList* dl = ImGui::GetWindowDrawList();
       dl->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.max_y}, swatch_colour(value), 4.0f);
       dl->AddRect({r.min_x, r.min_y}, {r.max_x, r.max_y}, tokens.border, 4.0f);

@@ -91,7 +91,7 @@ void text_selection_fill(EditorApp& app, const doc::Document& document, const en
     // The swatch opens the colour picker on the selected characters' fill.
     const ItemResponse swatch = sense_area({square.min_x - 2, square.min_y - 2, square.max_x + 2, square.max_y + 2},
                                            widget_id("range_swatch"));
-    A11yNode node = a11y_node_for(swatch, A11yRole::Button, tr("Color"));
+    A11yNode node = a11y_node_for(swatch, A11yRole::ColorWell, tr("Color"));
     a11y_publish(memory(), std::move(node));
     if (swatch.clicked) app.ui.color_target = ColorTarget{ColorTarget::TextRange{edited.node, edited.start, edited.end}};
     if (const auto* solid = std::get_if<doc::SolidPaint>(&first.kind)) {

@@ -60,7 +60,7 @@ void picker_swatch(EditorApp& app, const PaintRow& row, const Rect& square) {
   paint_swatch(ImGui::GetWindowDrawList(), square, paint);
   const Rect target{square.min_x - 2, square.min_y - 2, square.max_x + 2, square.max_y + 2};
   const ItemResponse response = sense_area(target, paint_row_id("swatch", row.is_fill, row.index));
-  A11yNode node = a11y_node_for(response, A11yRole::Button, tr("Color"));
+  A11yNode node = a11y_node_for(response, A11yRole::ColorWell, tr("Color"));
   node.value = paint_label(paint);
   a11y_publish(memory(), std::move(node));
   if (response.clicked) app.ui.color_target = ColorTarget{ColorTarget::LayerPaint{*row.ids, row.index, row.is_fill}};

@@ -52,7 +52,7 @@ ItemResponse color_swatch(WidgetId id, const doc::Paint& paint, float size, bool
   const std::string value = screen_reader ? paint_a11y_value(paint) : std::string();
   const std::string_view label = tr("Color");
   if (!label.empty() && response.has_focus) a11y_set_label(memory, label);
-  A11yNode node = a11y_node_for(response, A11yRole::Button, label);
+  A11yNode node = a11y_node_for(response, A11yRole::ColorWell, label);
   if (!value.empty()) node.value = value;
   a11y_publish(memory, std::move(node));
   paint_swatch(ImGui::GetWindowDrawList(), rect, paint);

@@ -75,8 +75,9 @@ const A11yNode* node_with_id(const std::vector<A11yNode>& nodes, WidgetId id) {
   return nullptr;
 }
 
-// The swatch takes exactly its size, is described as "Color" and reads the
-// paint's value only while a screen reader runs; a click is reported.
+// The swatch takes exactly its size, is described as a colour well labelled
+// "Color" and reads the paint's value only while a screen reader runs; a
+// click is reported.
 TEST(ColorSwatch, SizeDescriptionAndClick) {
   testing::KitFrames kit;
   const doc::Paint red = solid(1, 0, 0, 1, 0.5f);
@@ -96,6 +97,7 @@ TEST(ColorSwatch, SizeDescriptionAndClick) {
     const A11yNode* node = node_with_id(nodes, response.id);
     ASSERT_TRUE(node);
     EXPECT_EQ(node->label, "Color");
+    EXPECT_EQ(a11y_role_name(node->role), "colorWell");
     EXPECT_EQ(node->value, reader ? std::optional<std::string>("FF0000 50%") : std::nullopt);
     kit.click(response.rect.min_x + 8, response.rect.min_y + 8, [&] {
       body();
