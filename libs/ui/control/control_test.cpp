@@ -594,6 +594,8 @@ TEST_F(ControlTest, ReviewPicksNeedAnOpenReviewAndKnownSides) {
       << "members before it keep their pick";
 }
 
+// The first two elements are the offset, anything else counting as 0; an
+// offset past the range stops at its end.
 TEST_F(ControlTest, PresentScrollGoesThroughTheShownFramesRange) {
   doc::Document d;
   const doc::NodeId list = *doc::insert_new_node(d, 1, doc::NodeKind::Frame{}, "List", 0, 0, 100, 100);
@@ -601,16 +603,25 @@ TEST_F(ControlTest, PresentScrollGoesThroughTheShownFramesRange) {
   d.get_node_mut(list)->rare_mut().overflow = doc::Overflow::Vertical;
   app_->ui.presenting = present_new(list);
   Outcome o = call("ui.set", R"({"presentScroll":[0,5000]})");
-  EXPECT_EQ(text_of(o),
-            "error: presentScroll takes [x, y], two finite numbers, for a frame that is shown")
-      << "no version of the document yet";
+  ASSERT_TRUE(o) << "no version of the document yet: nothing to scroll, and nothing refused";
+  EXPECT_TRUE(app_->ui.presenting->scroll_offsets.empty());
   present_set_document(*app_->ui.presenting, std::make_shared<const doc::Document>(d), 0);
-  o = call("ui.set", R"({"presentScroll":[0,5000]})");
-  ASSERT_TRUE(o) << o.error();
-  EXPECT_EQ(json::to_string(*o->find("presenter")->find("scroll")), "[0.0,600.0]");
-  EXPECT_EQ(json::to_string(*o->find("presenter")->find("scrollRange")), "[0.0,600.0]");
-  EXPECT_FALSE(call("ui.set", R"({"presentScroll":[0,"x"]})"));
-  EXPECT_EQ(app_->ui.presenting->scroll_offsets[list], (ScrollPair{0, 600}));
+  struct Case {
+    std::string_view value;
+    std::string_view scroll;
+  };
+  const Case cases[] = {
+      {"[0,5000]", "[0.0,600.0]"}, {"[-50,1e9]", "[0.0,600.0]"}, {R"(["a"])", "[0.0,0.0]"},
+      {"[0,250,9]", "[0.0,250.0]"}, {R"([0,"x"])", "[0.0,0.0]"},  {"[0,120]", "[0.0,120.0]"},
+      {"[]", "[0.0,0.0]"},
+  };
+  for (const Case& c : cases) {
+    o = call("ui.set", R"({"presentScroll":)" + std::string(c.value) + "}");
+    ASSERT_TRUE(o) << c.value << ": " << o.error();
+    EXPECT_EQ(json::to_string(*o->find("presenter")->find("scroll")), c.scroll) << c.value;
+    EXPECT_EQ(json::to_string(*o->find("presenter")->find("scrollRange")), "[0.0,600.0]");
+  }
+  EXPECT_EQ(app_->ui.presenting->scroll_offsets[list], (ScrollPair{0, 0}));
 }
 
 // ---- ui.pointer

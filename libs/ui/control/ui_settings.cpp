@@ -393,13 +393,11 @@ Step preview(EditorApp& app, ControlContext&, const json::Value& v) {
 Step present_scroll(EditorApp& app, ControlContext&, const json::Value& v) {
   if (!v.is_array()) return done();
   if (!app.ui.presenting && !app.ui.preview) return std::unexpected(std::string("nothing is presented"));
+  // A missing element, or one that is not a number, counts as 0.
   const json::ArrayView xy = v.as_array();
-  const std::optional<double> x = xy.size() == 2 ? xy[0].number_as_f64() : std::nullopt;
-  const std::optional<double> y = xy.size() == 2 ? xy[1].number_as_f64() : std::nullopt;
+  const auto coordinate = [&](std::size_t i) { return i < xy.size() ? xy[i].number_as_f64().value_or(0.0) : 0.0; };
   PresentState& player = app.ui.presenting ? *app.ui.presenting : app.ui.preview->player;
-  if (!x || !y || !set_current_scroll(player, *x, *y)) {
-    return std::unexpected(std::string("presentScroll takes [x, y], two finite numbers, for a frame that is shown"));
-  }
+  (void)set_current_scroll(player, coordinate(0), coordinate(1));
   return done();
 }
 
