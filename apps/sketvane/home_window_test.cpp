@@ -1,9 +1,10 @@
 // The home screen as a returning user meets it: "state.json" lists three
 // recent files (two saved documents and one that is gone). A start without
-// files shows the home screen, not a blank document; the grid fills in from
-// the reader; the view, the sort, the removal of a file and the closed tips
-// are saved in "state.json"; Enter on a row opens its file; the template
-// search leaves the one card that opens a new document.
+// files opens one new file, and with it closed the window shows the home
+// screen; the grid fills in from the reader; the view, the sort, the
+// removal of a file and the closed tips are saved in "state.json"; Enter on
+// a row opens its file; the template search leaves the one card that opens
+// a new document.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,12 @@ class HomeWindowTest : public PanelWindowTest {
         << R"("owner":"tok-1","edit":"https://share.example.org/f/F1","view":"","created":0,"opened":0,)"
         << R"("shared":null})" << more_online_ << R"(]}})";
     PanelWindowTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    // The preferences were read: the start made one new file, and the
+    // window leaves the home screen for it. Closed, it shows it again.
+    ASSERT_EQ(open_file_count(editor()), 1u);
+    exec("file.close");
+    ASSERT_EQ(open_file_count(editor()), 0u);
   }
 
   json::Value recents() { return member(inspect(), "homeRecents"); }
@@ -110,7 +117,7 @@ class HomeScreenshotTest : public HomeWindowTest {
 };
 
 TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
-  // The start shows the home screen: no document was made.
+  // With the start's new file closed the window shows the home screen.
   (void)wait_for("button", "Recents");
   EXPECT_EQ(json::to_string(member(status(), "documents")), "0") << json::to_string(status());
   // The grid fills in: pictures (or page colours) for the saved files, the

@@ -35,6 +35,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/editor_services.hpp"
 #include "ui/home/join_code.hpp"
+#include "ui/translate.hpp"
 #include "ui/window_shell.hpp"
 
 #ifndef SKETVANE_SOURCE_REVISION
@@ -144,10 +145,10 @@ int run(int argc, char** argv) {
   // 12. Invite-link scheme.
   engine.url_protocol = platform::new_url_protocol_registrar(env);
   engine::sync_url_protocol(engine);
-  // 13. First document: only for an invite link, which joins into it. A
-  // start without files shows the home screen, with the recent files, also
-  // when the preferences were read.
-  if (line.invite_link && engine.tabs.empty()) {
+  // 13. First document: a returning user (the preferences were read), or
+  // an invite link to join into, starts on a new file. A first start shows
+  // the home screen.
+  if ((host->startup_prefs() || line.invite_link) && engine.tabs.empty()) {
     (void)engine::execute_command(engine, "file.new", json::Value(json::Object{}));
   }
   // 14. Editor.
@@ -172,8 +173,8 @@ int run(int argc, char** argv) {
   // settings file: one notice shows at a time, so they share it.
   std::vector<std::string> notices;
   if (recovered > 0) {
-    notices.push_back(fmt::format(
-        "Recovered {} unsaved files after the app quit unexpectedly: save them to keep them", recovered));
+    notices.push_back(
+        ui::tr_plural("Recovered {n} unsaved files after the app quit unexpectedly: save them to keep them", recovered));
   }
   if (no_recovery) notices.push_back(*no_recovery);
   if (host->prefs_notice()) notices.push_back(*host->prefs_notice());

@@ -103,14 +103,16 @@ TEST_F(OnlineFilesWindowTest, TheEditorRefreshesItsFilesAndOpensOneAsItsOwner) {
   for (std::string_view secret : {FakeTeamServer::kOwner, FakeTeamServer::kToken, FakeTeamServer::kViewToken})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
 
-  // Each stand-in numbers its files from one: the server says which.
+  // Each stand-in numbers its files from one: the server says which. The
+  // file opens beside the new one the start made.
+  const std::size_t files = open_file_count(editor());
   const json::Value opened = run("collab.openFile", R"({"file":")" + note.file + R"(","server":")" +
                                                         b.sockets().url() + R"("})");
   ASSERT_NE(opened.find("status"), nullptr) << json::to_string(opened);
   EXPECT_EQ(json::to_string(*opened.find("status")), R"("connecting")") << json::to_string(opened);
   ASSERT_TRUE(poll_until([&] { return live(); })) << json::to_string(run("collab.peers"));
   EXPECT_EQ(json::to_string(*run("collab.peers").find("fileName")), R"("Note")");
-  EXPECT_EQ(open_file_count(editor()), 1u);
+  EXPECT_EQ(open_file_count(editor()), files + 1);
   // It is the first file now, and its record is saved with the token
   // protected.
   EXPECT_EQ(json::to_string(*run("collab.files").find("files")->as_array()[0].find("server")),

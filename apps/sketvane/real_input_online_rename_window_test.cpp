@@ -31,6 +31,10 @@ class RealInputOnlineRenameTest : public RealInputWindowTest {
     std::ofstream(folder / "state.json") << json::to_string(json::Value(json::Object{
         {"prefs", json::Value(json::Object{{"online_files", json::Value(json::Array{record})}})}}));
     RealInputWindowTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    // The preferences were read, so the start opened a new file: the home
+    // screen shows over it as the Home tab shows it.
+    (void)editor().result("ui.set", R"({"home":true})");
   }
 
   // The name the server keeps the file under.

@@ -34,6 +34,10 @@ std::vector<fs::path> copies_of(const fs::path& recovery, pid_t pid) {
   return found;
 }
 
+// The notice of a start that reopened one file.
+constexpr std::string_view kOneRecovered =
+    "Recovered an unsaved file after the app quit unexpectedly: save it to keep it";
+
 bool logged(EditorProcess& editor, std::string_view text) {
   return poll_until([&] {
     (void)editor.call("window.list");
@@ -90,13 +94,13 @@ TEST_F(RecoveryWindowTest, CopiesAreOwnerOnlyAndARestartKilledAtOnceLosesNothing
   // says it wrote a copy of its own: the work is still on disk.
   auto second = start();
   ASSERT_TRUE(second);
-  EXPECT_TRUE(second->wait_for_notice("Recovered 1 unsaved files after the app quit unexpectedly: save them to keep them"))
+  EXPECT_TRUE(second->wait_for_notice(kOneRecovered))
       << second->log();
   kill_now(second);
 
   auto third = start();
   ASSERT_TRUE(third);
-  EXPECT_TRUE(logged(*third, "unsaved files after the app quit unexpectedly: save them to keep them")) << third->log();
+  EXPECT_TRUE(logged(*third, "after the app quit unexpectedly: save")) << third->log();
   EXPECT_GE(open_file_count(*third), 1u);
   // Once this instance has its own copy, the dead instances' folders go.
   ASSERT_TRUE(poll_until([&] {
@@ -125,7 +129,7 @@ TEST_F(RecoveryWindowTest, ARestartKilledBeforeItsOwnFirstCopyLeavesTheDeadOne) 
       EditorProcess::start(xvfb_.display(), scratch_.path, {}, {std::string(kHoldCopiesVariable) + "=1"});
   ASSERT_TRUE(started) << started.error();
   auto second = std::move(*started);
-  EXPECT_TRUE(second->wait_for_notice("Recovered 1 unsaved files after the app quit unexpectedly: save them to keep them"))
+  EXPECT_TRUE(second->wait_for_notice(kOneRecovered))
       << second->log();
   EXPECT_TRUE(logged(*second, "recovery: writing no copies of this instance")) << second->log();
   EXPECT_EQ(open_file_count(*second), 1u);
@@ -136,7 +140,7 @@ TEST_F(RecoveryWindowTest, ARestartKilledBeforeItsOwnFirstCopyLeavesTheDeadOne) 
 
   auto third = start();
   ASSERT_TRUE(third);
-  EXPECT_TRUE(third->wait_for_notice("Recovered 1 unsaved files after the app quit unexpectedly: save them to keep them"))
+  EXPECT_TRUE(third->wait_for_notice(kOneRecovered))
       << third->log();
   EXPECT_EQ(open_file_count(*third), 1u);
   ASSERT_TRUE(third->quit());

@@ -109,6 +109,20 @@ TEST_F(EditorWindowTest, FileOpenedThroughControlInItsOwnWindow) {
   EXPECT_EQ(open_file_count(*editor_), 0u);
 }
 
+// A returning user, whose preferences read, starts on one new file; a
+// first start, without them, shows the home screen with none (above).
+TEST_F(EditorWindowTest, ReadablePreferencesStartOnOneNewFile) {
+  std::ofstream(config_ / std::string(kAppFolderName) / "state.json") << R"({"prefs":{"theme":"light"}})";
+  start_editor({});
+  EXPECT_EQ(open_file_count(*editor_), 1u);
+  // The window shows the file, with its canvas, not the home screen.
+  EXPECT_TRUE(poll_until([&] {
+    const json::Value rect = member(member(editor_->result("ui.inspect"), "canvas"), "rect");
+    return rect.is_array() && rect.as_array().size() == 4 &&
+           rect.as_array()[2].number_as_f64().value_or(0) > rect.as_array()[0].number_as_f64().value_or(0);
+  })) << json::to_string(editor_->result("ui.inspect"));
+}
+
 // Asked to quit with nothing unsaved, the editor ends at once, saves the
 // preferences although none changed and removes its recovery folder.
 TEST_F(EditorWindowTest, QuitSavesPreferencesAndCleansUp) {
