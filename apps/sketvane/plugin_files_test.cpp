@@ -255,6 +255,26 @@ TEST_F(PluginFilesTest, AReferenceThatIsNotOneIsAListThatDidNotRead) {
   EXPECT_EQ(prefs->plugins[0].path, "/x");
 }
 
+// A plugin without a folder lasts for the run: a save writes no file and
+// no reference for it, so the next run does not have it, and the plugins
+// with a folder keep their places.
+TEST_F(PluginFilesTest, APluginWithoutAFolderIsNotSaved) {
+  Prefs p;
+  p.plugins.push_back(plugin("a"));
+  p.plugins.push_back(plugin("memory"));
+  p.plugins.back().path.reset();
+  p.plugins.push_back(plugin("c"));
+  start().save_prefs(p);
+  EXPECT_EQ(plugin_files().size(), 2u);
+  const std::string state = slurp(folder_ / "state.json");
+  EXPECT_EQ(state.find("memory"), std::string::npos) << state;
+  const std::optional<Prefs> next = start().startup_prefs();
+  ASSERT_TRUE(next);
+  ASSERT_EQ(next->plugins.size(), 2u);
+  EXPECT_EQ(next->plugins[0], p.plugins[0]);
+  EXPECT_EQ(next->plugins[1], p.plugins[2]);
+}
+
 // A plugin's entry larger than a preferences file may be would not read
 // back: the save refuses before it writes any file.
 TEST_F(PluginFilesTest, AnEntryTooLargeToReadBackIsNotWritten) {

@@ -40,6 +40,10 @@ std::string wrong(const Value& v, std::string_view expected) {
   return "invalid type: " + std::string(json_kind_name(v)) + ", expected " + std::string(expected);
 }
 
+// A plugin without a folder holds its module in memory only: it lasts for
+// the run, and a save leaves it out.
+bool is_kept_plugin(const InstalledPlugin& plugin) { return plugin.path.has_value(); }
+
 // An element of "plugins" that names a file instead of holding the entry.
 bool is_plugin_reference(const Value& item) { return item.is_object() && item.find("file") && !item.find("manifest"); }
 
@@ -187,11 +191,10 @@ std::expected<Value, std::string> prefs_to_value(const Prefs& p, const SecretCod
   if (plugins) {
     o.insert("plugins", std::move(*plugins));
   } else {
-    // A plugin without a folder kept its module in memory only: it stays
-    // listed after a restart, not loaded until it is imported again.
     Array entries;
     entries.reserve(p.plugins.size());
-    for (const auto& plugin : p.plugins) entries.push_back(installed_plugin_to_value(plugin));
+    for (const auto& plugin : p.plugins)
+      if (is_kept_plugin(plugin)) entries.push_back(installed_plugin_to_value(plugin));
     o.insert("plugins", Value(std::move(entries)));
   }
   if (!p.plugin_settings.empty()) {
@@ -346,6 +349,7 @@ std::expected<PluginList, std::string> write_plugin_files(const fs::path& folder
   out.references.reserve(plugins.size() + files.unread.size());
   std::vector<std::pair<std::string, std::string>> to_write;  // name, text
   for (const InstalledPlugin& plugin : plugins) {
+    if (!is_kept_plugin(plugin)) continue;
     const std::string id = engine::installed_plugin_id(plugin);
     const auto was = files.known.find(id);
     if (was != files.known.end() && was->second.entry == plugin && is_plain_file(folder / was->second.file)) {

@@ -225,16 +225,16 @@ TEST_F(PrefsTest, InstalledPluginsWriteBackInTheirShortForm) {
       R"("plugins":[)"
       R"({"manifest":{"api":1,"commands":[{"id":"c","label":"C","params":[{"default":3,"name":"n","type":"text"},{"name":"s","type":"select"}]}],)"
       R"("id":"a","main":"m","name":"A","permissions":{"access":"read"},"version":""},"path":"/plugins/a"},)"
-      R"({"manifest":{"api":1,"commands":[],"id":"b","main":"m","name":"B","permissions":{"access":"read"},"version":""}},)"
       R"({"manifest":{"api":1,"commands":[],"id":"c","main":"m","name":"C","permissions":{"access":"read","commands":["x.*"]},"version":"","widget":true},)"
       R"("path":"/c","source":"https://d"}])";
   EXPECT_NE(written.find(want_plugins), std::string::npos) << written;
   EXPECT_NE(written.find(R"("plugin_settings":{"p":{"k":[1,{"x":null}]}})"), std::string::npos) << written;
   auto again = read(written);
   ASSERT_TRUE(again);
-  // The plugin imported without a folder stays installed, still without one.
-  ASSERT_EQ(again->plugins.size(), 3u);
-  EXPECT_EQ(again->plugins[1].path, std::nullopt);
+  // The plugin without a folder lasted for the run only: the save left it
+  // out.
+  ASSERT_EQ(again->plugins.size(), 2u);
+  EXPECT_EQ(again->plugins[1].path, "/c");
   EXPECT_EQ(write(*again), written);
 }
 
