@@ -258,6 +258,29 @@ TEST_F(RealInputVectorTest, PenClicksCloseOnTheFirstPointAndShiftKeepsFortyFiveD
   EXPECT_NEAR(got[3], got[2], 1e-6) << "on the diagonal";
 }
 
+// The pen chosen again while it draws, with its key, goes on with the same
+// path: three clicks around one press of P make one vector of three points,
+// one undo step.
+TEST_F(RealInputVectorTest, ChoosingThePenAgainGoesOnWithThePath) {
+  unsnapped_file();
+  hand().key("p");
+  ASSERT_TRUE(wait_until([&] { return tool() == R"("pen")"; })) << tool();
+  const std::size_t steps = undo_steps();
+  hand().click(on_screen(100, 100));
+  hand().click(on_screen(200, 100));
+  hand().key("p");
+  frames(3);
+  hand().click(on_screen(200, 200));
+  hand().key("Escape");
+  const std::string drawing = drawn_after("");
+  ASSERT_FALSE(drawing.empty()) << selection();
+  EXPECT_TRUE(wait_until([&] { return number(prop(drawing, "vertices")) == 3; })) << json::to_string(node(drawing));
+  EXPECT_EQ(number(prop(drawing, "segments")), 2) << json::to_string(node(drawing));
+  EXPECT_EQ(box(drawing), (std::array<double, 4>{100, 100, 100, 100}));
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{drawing});
+  EXPECT_EQ(undo_steps(), steps + 1) << "one path, one step";
+}
+
 // The selection box's handles by hand: a corner dragged with Shift keeps
 // the proportions, with Alt it resizes about the centre, a drag in the ring
 // outside a corner turns the layer about its centre, and a corner-radius

@@ -393,14 +393,17 @@ std::expected<void, CommandError> handle_pointer(Engine& engine, const PointerEv
 }
 
 void reset_tool_state(Engine& engine, Tool tool) {
-  // A pen path is kept as drawn when the tool changes.
-  if (pointer_state(engine).pen) (void)end_pointer_drag(engine);
+  // A pen path is kept as drawn when the tool changes; the pen chosen again
+  // goes on drawing it.
+  if (engine.tool == Tool::Pen && tool != Tool::Pen) (void)end_pointer_drag(engine);
   OpenDoc* tab = engine.active_tab();
   if (tab && tool != Tool::Move && tool != Tool::Scale && tool != Tool::Hand) tab->edit.vector_edit.reset();
   engine.tool = tool;
   PointerState& ps = pointer_state(engine);
-  // A drag cut short by the switch leaves the document as its press found it.
-  if (!std::holds_alternative<std::monostate>(ps.drag) && tab && tab->gesture) (void)cancel_gesture(engine);
+  // A drag cut short by the switch leaves the document as its press found
+  // it; a pen path that goes on keeps its gesture, its one undo step.
+  if (!std::holds_alternative<std::monostate>(ps.drag) && !ps.pen && tab && tab->gesture)
+    (void)cancel_gesture(engine);
   ps.drag = std::monostate{};
   ps.last_pointer.reset();
   reset_tool_overlay(engine);
