@@ -81,6 +81,11 @@ class DesignLibrary {
     run("variable.set", R"({"variable":"bg","value":")" + colours.bg + "\"}");
     publish();
   }
+  // The next version: a new colour variable in "Theme".
+  void add_theme_variable(const std::string& name, const std::string& colour) {
+    run("variable.create", R"({"collection":"Theme","name":")" + name + R"(","type":"color","value":")" + colour + "\"}");
+    publish();
+  }
   const fs::path& file() const { return file_; }
 
   std::string badge, label, star, heart, toggle;
@@ -695,6 +700,22 @@ TEST_F(LibrariesByHandTest, UpdateKeepsALabelTypedIntoAnInstance) {
   EXPECT_EQ(text_of(node(child_named(badge, "Label")), "characters"), R"("Sign up")");
   EXPECT_NE(text_of(node(swatch), "fills").find("#F24822"), std::string::npos) << text_of(node(swatch), "fills");
   EXPECT_EQ(text_of(exec("library.updates"), "count"), "0");
+}
+
+// A file that extends the library's "Theme" sees the variable the library
+// adds to it as an update: the Assets view shows its banner, as the engine
+// counts it.
+TEST_F(LibrariesByHandTest, ANewVariableOfAnExtendedCollectionIsAnUpdate) {
+  DesignLibrary icons = icons_design();
+  new_file_using({&icons});
+  exec("library.extendCollection", R"({"library":"Icons","collection":"Theme"})");
+  open_assets();
+  (void)steady("heading", "Icons");
+  EXPECT_FALSE(find("button", "Update")) << "nothing to update yet";
+
+  icons.add_theme_variable("fg", "#000000");
+  EXPECT_TRUE(eventually([&] { return find("button", "Update").has_value(); })) << "no banner: " << json::to_string(a11y());
+  EXPECT_EQ(text_of(exec("library.updates"), "count"), "1");
 }
 
 // Removing a library the file still uses, by hand: its copies stay, the

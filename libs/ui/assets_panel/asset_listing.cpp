@@ -7,6 +7,7 @@
 
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
+#include "engine/library/library_copies.hpp"
 #include "engine/library/library_listings.hpp"
 #include "engine/library/library_rules.hpp"
 
@@ -44,24 +45,6 @@ std::vector<StyleEntry> filter_styles(const std::vector<StyleEntry>& styles, std
   for (const StyleEntry& e : styles)
     if (search_matches(e.search_name, filter)) out.push_back(e);
   return out;
-}
-
-// How many of the library's assets have newer versions than the copies the
-// document holds.
-std::uint64_t update_count(const doc::Document& document, const doc::PublishedLibrary& library) {
-  const doc::LibraryManifest& m = library.manifest;
-  const doc::Libraries& libs = *document.libraries;
-  std::uint64_t n = 0;
-  for (const doc::ImportedComponent& c : libs.components) {
-    if (c.library != m.id || !document.node(c.root)) continue;
-    n += std::ranges::any_of(m.components, [&](const doc::LibraryAsset& a) { return a.id == c.key && a.version > c.version; });
-  }
-  for (const doc::ImportedRecord& r : libs.styles) n += engine::has_library_update(r, m.id, document.styles, m.styles);
-  for (const doc::ImportedRecord& r : libs.collections)
-    n += engine::has_library_update(r, m.id, document.variables.collections, m.collections);
-  for (const doc::ImportedRecord& r : libs.variables)
-    n += engine::has_library_update(r, m.id, document.variables.variables, m.variables);
-  return n;
 }
 
 }  // namespace
@@ -187,7 +170,9 @@ AssetListing build_asset_listing(const engine::Engine& engine, std::string_view 
       if (library.manifest.id != link.id) {
         section.error = fmt::format("The file now holds another library (\"{}\")", library.manifest.name);
       } else {
-        listing.update_count += update_count(document, library);
+        // The same count as the engine's "library.updates": the new
+        // variables of a collection this file extends count too.
+        listing.update_count += engine::pending_library_updates(document, library).size();
         std::vector<std::pair<std::string, AssetItem>> entries;
         if (library.document) {
           for (const doc::LibraryAsset& a : library.manifest.components) {
