@@ -61,6 +61,78 @@ TEST(LanguageTable, RowsAgreeWithTheEnglishKeys) {
   EXPECT_EQ(table[2].short_labels.size(), 31u);
 }
 
+// The entry a row holds itself, without its fallback.
+const TranslationEntry* own_entry(const Language& row, std::string_view key) {
+  const auto it = std::find_if(row.texts.begin(), row.texts.end(), [&](const TranslationEntry& e) { return e.key == key; });
+  return it == row.texts.end() ? nullptr : &*it;
+}
+
+// Every plural pair of the interface, with its English one form: the
+// English row and every full row hold each one as a pair of their own.
+TEST(LanguageTable, EveryPluralPairIsInEveryFullRow) {
+  const std::pair<std::string_view, std::string_view> pairs[] = {
+      {"({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)"},
+      {"Export {n} layers", "Export {n} layer"},
+      {"Exported {name}; {n} kinds of content were left out", "Exported {name}; {n} kind of content was left out"},
+      {"Exported {n} files", "Exported {n} file"},
+      {"Files nobody opens for {n} days are deleted.", "Files nobody opens for {n} day are deleted."},
+      {"Imported {n} new variables, updated {updated}", "Imported {n} new variable, updated {updated}"},
+      {"Recovered {n} unsaved files after the app quit unexpectedly: save them to keep them",
+       "Recovered an unsaved file after the app quit unexpectedly: save it to keep it"},
+      {"Swapped {n} assets", "Swapped {n} asset"},
+      {"Swapped {n} assets; {missed} had no match and still use the old library",
+       "Swapped {n} asset; {missed} had no match and still use the old library"},
+      {"and {n} more", "and {n} more"},
+      {"{n} added", "{n} added"},
+      {"{n} autosave versions", "{n} autosave version"},
+      {"{n} changed", "{n} changed"},
+      {"{n} columns", "{n} column"},
+      {"{n} components", "{n} component"},
+      {"{n} components and styles have newer versions", "{n} component or style has a newer version"},
+      {"{n} conflicts to resolve", "{n} conflict to resolve"},
+      {"{n} days ago", "{n} day ago"},
+      {"{n} files", "{n} file"},
+      {"{n} hours ago", "{n} hour ago"},
+      {"{n} instances", "{n} instance"},
+      {"{n} layers", "{n} layer"},
+      {"{n} layers as one file", "{n} layer as one file"},
+      {"{n} layers selected", "{n} layer selected"},
+      {"{n} layers · {parts}", "{n} layer · {parts}"},
+      {"{n} matches", "{n} match"},
+      {"{n} minutes ago", "{n} minute ago"},
+      {"{n} months ago", "{n} month ago"},
+      {"{n} people joined", "{n} person joined"},
+      {"{n} preferred components", "{n} preferred component"},
+      {"{n} ready", "{n} ready"},
+      {"{n} removed", "{n} removed"},
+      {"{n} replies", "{n} reply"},
+      {"{n} rows", "{n} row"},
+      {"{n} styles", "{n} style"},
+      {"{n} variables", "{n} variable"},
+      {"{n} weeks ago", "{n} week ago"},
+      {"{n} years ago", "{n} year ago"},
+  };
+  const auto table = language_table();
+  for (const auto& [other, one] : pairs) {
+    const TranslationEntry* english = own_entry(table[0], other);
+    ASSERT_TRUE(english) << other;
+    EXPECT_EQ(english->value, (Translation{other, one, true, true})) << other;
+    for (std::size_t i : {1u, 2u, 4u, 5u, 6u, 7u, 8u}) {
+      const TranslationEntry* e = own_entry(table[i], other);
+      ASSERT_TRUE(e) << code_of(i) << ": " << other;
+      EXPECT_TRUE(e->value.plural) << code_of(i) << ": " << other;
+    }
+  }
+}
+
+// Latin American Spanish says "Agregar" where Spain says "Añadir", here too.
+TEST(LanguageTable, LatinAmericanSpanishAddsItsOwnWay) {
+  const TranslationEntry* e = own_entry(language_table()[3], "Add background behind overlay");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->value.other, "Agregar fondo detrás de la superposición");
+  EXPECT_EQ(translate(2, "Add background behind overlay")->other, "Añadir fondo detrás de la superposición");
+}
+
 TEST(LanguageTable, ListsAreStrictlySortedByBytes) {
   for (const Language& row : language_table()) {
     for (auto list : {row.texts, row.labels, row.short_labels}) {

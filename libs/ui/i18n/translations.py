@@ -2017,6 +2017,13 @@ PLURALS = [
      ("{n} Zeilen", "{n} Zeile"), ("{n} filas", "{n} fila"),
      ("{n} lignes", "{n} ligne"), "{n} 行", "{n}행",
      ("{n} linhas", "{n} linha"), "{n} 行"),
+    ("Files nobody opens for {n} days are deleted.", "Files nobody opens for {n} day are deleted.",
+     ("Dateien, die {n} Tage lang niemand öffnet, werden gelöscht.", "Dateien, die {n} Tag lang niemand öffnet, werden gelöscht."),
+     ("Los archivos que nadie abre durante {n} días se eliminan.", "Los archivos que nadie abre durante {n} día se eliminan."),
+     ("Les fichiers que personne n'ouvre pendant {n} jours sont supprimés.", "Les fichiers que personne n'ouvre pendant {n} jour sont supprimés."),
+     "{n} 日間だれも開かなかったファイルは削除されます。", "{n}일 동안 아무도 열지 않은 파일은 삭제됩니다.",
+     ("Arquivos que ninguém abre por {n} dias são excluídos.", "Arquivos que ninguém abre por {n} dia são excluídos."),
+     "{n} 天内无人打开的文件将被删除。"),
 ]
 
 # Keys with a context word after "|": (key, English text shown, de, es, fr,
@@ -2077,6 +2084,7 @@ ES_419 = {
     "This computer remembers the owner token, so the file can be managed from the home screen's Online list. Copy it to manage the file from somewhere else: it is a password for this file and won't be shown again.": "Esta computadora recuerda el token de propietario, así que el archivo se puede administrar desde la lista En línea de la pantalla de inicio. Cópialo para administrarlo desde otro lugar: es una contraseña de este archivo y no se volverá a mostrar.",
     "Add a comment": "Agrega un comentario",
     "Add auto layout": "Agregar diseño automático",
+    "Add background behind overlay": "Agregar fondo detrás de la superposición",
     "Add effect": "Agregar efecto",
     "Add export setting": "Agregar ajuste de exportación",
     "Add fill": "Agregar relleno",

@@ -93,14 +93,7 @@ void server_info_notes(EditorApp& app, const UiTokens& tokens, const json::Value
       ImGui::EndGroup();
     }
     if (const std::optional<double> idle = number_member(answer, "idleDays")) {
-      const std::uint64_t n = idle_days_shown(*idle);
-      constexpr std::string_view kOther = "Files nobody opens for {n} days are deleted.";
-      // A count past the signed range the plural rule takes is never
-      // singular: its form is the other one.
-      const std::string text =
-          n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-              ? fill_placeholders(tr(kOther), {{"n", std::to_string(n)}})
-              : tr_plural(kOther, "Files nobody opens for {n} day are deleted.", static_cast<std::int64_t>(n));
+      const std::string text = tr_plural("Files nobody opens for {n} days are deleted.", idle_days_shown(*idle));
       status_label("live_server_idle", text, tokens.text_secondary);
     }
   }
