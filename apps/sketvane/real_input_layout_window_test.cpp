@@ -354,5 +354,50 @@ TEST_F(RealInputLayoutTest, ACornerHandleResizesAnAutoLayoutFrameAndLeavesItsPad
   }
 }
 
+// The padding bands of a selected auto-layout frame under a real mouse:
+// hovered, each shows its resize cursor; held, the grabbing one, and the
+// drag is one step. While the engine runs a drag of its own, started by a
+// control client's pointer events, the bands stay out of the way.
+TEST_F(RealInputLayoutTest, PaddingBandsShowTheirCursorsUnlessTheEngineDrags) {
+  new_file();
+  const std::string frame = make("frame", 200, 150, 400, 240);
+  for (int i = 0; i < 2; ++i) create(R"({"type":"rectangle","width":80,"height":80,"select":false,"parent":)" + frame + "}");
+  exec("layout.add", R"({"ids":[)" + frame + "]}");
+  set_props(frame, R"({"padding":24})");
+  select({frame});
+  const double width = number(prop(frame, "width")), height = number(prop(frame, "height"));
+  const auto cursor = [&] { return json::to_string(member(inspect(), "cursor")); };
+  const auto shows = [&](std::string_view want) {
+    return wait_until([&] { return cursor() == "\"" + std::string(want) + "\""; });
+  };
+  const std::array<float, 2> left = on_screen(200 + 12, 150 + height / 2);
+  const std::array<float, 2> top = on_screen(200 + width / 2, 150 + 12);
+  hand().move(top);
+  EXPECT_TRUE(shows("ns-resize")) << cursor();
+  hand().move(left);
+  EXPECT_TRUE(shows("ew-resize")) << cursor();
+
+  const std::size_t steps = undo_steps();
+  hand().press_and_move(left, {left[0] + 12, left[1]});
+  EXPECT_TRUE(shows("grabbing")) << cursor();
+  hand().finish_drag();
+  const auto left_padding = [&] { return number(member(prop(frame, "layout"), "padding").as_array()[3]); };
+  EXPECT_TRUE(wait_until([&] { return left_padding() > 24; })) << json::to_string(prop(frame, "layout"));
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
+
+  // A press on the frame through the control protocol: the engine moves it
+  // while the button is down, and the band under the mouse is no band.
+  const std::array<double, 4> at = box(frame);
+  const double px = at[0] + 12, py = at[1] + at[3] / 2;
+  pointer(R"({"x":)" + std::to_string(px) + R"(,"y":)" + std::to_string(py) + R"(,"kind":"down"})");
+  const std::array<float, 2> band = on_screen(px, py);
+  hand().move({band[0] + 1, band[1]});
+  frames(5);
+  hand().move(band);
+  frames(5);
+  EXPECT_NE(cursor(), R"("ew-resize")");
+  pointer(R"({"x":)" + std::to_string(px) + R"(,"y":)" + std::to_string(py) + R"(,"kind":"up"})");
+}
+
 }  // namespace
 }  // namespace sketvane::app

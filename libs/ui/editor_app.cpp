@@ -136,6 +136,21 @@ void tooltip(std::string_view english) {
 
 float pixels_per_point() { return ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f; }
 
+std::optional<CursorCode> handle_cursor_code(HandleCursor cursor) {
+  switch (cursor) {
+    case HandleCursor::None: return std::nullopt;
+    case HandleCursor::Grab: return StandardCursor::Grab;
+    case HandleCursor::Grabbing: return StandardCursor::Grabbing;
+    case HandleCursor::Copy: return StandardCursor::Copy;
+    case HandleCursor::Move: return StandardCursor::Move;
+    case HandleCursor::ResizeHorizontal: return StandardCursor::ResizeHorizontal;
+    case HandleCursor::ResizeVertical: return StandardCursor::ResizeVertical;
+    case HandleCursor::ResizeNeSw: return StandardCursor::ResizeNeSw;
+    case HandleCursor::ResizeNwSe: return StandardCursor::ResizeNwSe;
+  }
+  return std::nullopt;
+}
+
 void icon_at(ImDrawList* dl, float cx, float cy, float side, Icon icon, Rgba colour) {
   paint_icon(dl, {cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2}, icon, colour, pixels_per_point());
 }
@@ -911,11 +926,16 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
   hooks.open_context_menu = [this] {
     ui.context_menu = ContextMenuAt{canvas.context_menu.position, canvas.context_menu.layers};
   };
-  hooks.canvas_handles = [this, rect](float x, float y) {
+  // A handle's or band's cursor holds also in a frame that hands the
+  // pointer on to the tools (a hovered band).
+  std::optional<CursorCode> handle_cursor;
+  hooks.canvas_handles = [this, rect, &handle_cursor](float x, float y) {
     const ImGuiIO& io = ImGui::GetIO();
     const HandleInput in{{x, y}, io.MouseClicked[0], io.MouseReleased[0], io.MouseDown[0], io.KeyShift};
     WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
-    return ui::canvas_handles(engine, memory, rect, in, canvas_handle_targets(*this, memory)).taken;
+    const HandleFrame r = ui::canvas_handles(engine, memory, rect, in, canvas_handle_targets(*this, memory));
+    handle_cursor = handle_cursor_code(r.cursor);
+    return r.taken;
   };
   // The comment pins take the pointer before the tools; a frame in which
   // they do not see it ends any press on a pin.
@@ -1039,6 +1059,11 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     set_canvas_cursor(*pin_cursor, mouse.x, mouse.y);
     canvas_cursor = canvas_cursor_name(*pin_cursor);
+  }
+  if (handle_cursor) {
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    set_canvas_cursor(*handle_cursor, mouse.x, mouse.y);
+    canvas_cursor = canvas_cursor_name(*handle_cursor);
   }
   if (guide_cursor) {
     constexpr ImGuiMouseCursor kCursors[] = {ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW,

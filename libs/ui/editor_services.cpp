@@ -5,6 +5,7 @@
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/canvas/tool_overlay.hpp"
 #include "engine/core/menu_table.hpp"
+#include "engine/core/pointer_state.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/comments/comment_navigation.hpp"
@@ -117,6 +118,8 @@ HandleTargets canvas_handle_targets(const EditorApp& app, const WidgetMemory& me
   targets.effect_row_open = [&memory](NodeId, std::size_t effect) {
     return memory.get<bool>(widget_id("fx_open", effect)).value_or(false);
   };
+  // Whoever started it: the canvas or a control client's pointer events.
+  targets.engine_drag_active = engine::pointer_drag_active(app.engine);
   return targets;
 }
 

@@ -39,9 +39,9 @@ std::optional<std::string_view> menu_of_command(std::string_view command);
 std::optional<std::string_view> menu_label_of(std::string_view command);
 
 // What the canvas handles edit: the paint the colour picker names when it
-// names exactly one layer, the right panel's tab, and the effect rows the
+// names exactly one layer, the right panel's tab, the effect rows the
 // design panel shows expanded ("fx_open" and the effect's index in the
-// window's widget memory).
+// window's widget memory), and whether the engine runs a pointer drag.
 HandleTargets canvas_handle_targets(const EditorApp& app, const WidgetMemory& memory);
 
 }  // namespace sketvane::ui
