@@ -27,6 +27,7 @@
 #include "engine/canvas/tool_overlay.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/branch_sync.hpp"
 #include "engine/core/pointer_state.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/core/view_math.hpp"
@@ -122,8 +123,7 @@ void describe_hit_selectable(bool clicked, std::string_view text, bool selected)
 // The tab bar's tooltips hang below the bar, towards the middle of the
 // window from the pointer: beside the pointer, as tooltips elsewhere go,
 // the theme button's would cover the window's own buttons at its right.
-void tooltip(std::string_view english) {
-  const std::string_view text = tr(english);
+void tooltip_text(std::string_view text) {
   if (!ImGui::IsItemHovered() || !tooltip_due(widget_memory(ImGui::GetCurrentContext()), text)) return;
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const float x = ImGui::GetIO().MousePos.x;
@@ -133,8 +133,21 @@ void tooltip(std::string_view english) {
                           ImGuiCond_Always, v(right_half ? 1.0f : 0.0f, 0.0f));
   ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
+void tooltip(std::string_view english) { tooltip_text(tr(english)); }
 
 float pixels_per_point() { return ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f; }
+
+// The dialog host's dialogs, closed before the bar says that a tab has
+// unsaved changes.
+void close_dialogs(UiState& ui) {
+  ui.colour_profile_choice.reset();
+  ui.find_replace.reset();
+  ui.rename_layers.reset();
+  ui.export_open = false;
+  ui.shortcuts_open = false;
+  ui.preferences_open = false;
+  ui.about_open = false;
+}
 
 std::optional<CursorCode> handle_cursor_code(HandleCursor cursor) {
   switch (cursor) {
@@ -703,10 +716,11 @@ void EditorApp::editor_frame(FrameContext& frame) {
   {
     ImVec2 bmin = v(x + 20 - 14, c - 14), bmax = v(x + 20 + 14, c + 14);
     bool clicked = hit_button("##new_file", bmin, bmax);
-    // Named apart from the home screen's own "New design file".
-    describe_hit(clicked, tr("New tab"));
+    // Named apart from the home screen's own "New design file"; both texts
+    // carry the command's shortcut.
+    describe_hit(clicked, label_with_shortcut(tr("New tab"), "file.new"));
     if (ImGui::IsItemHovered()) dl->AddRectFilled(bmin, bmax, t.bg_hover, 5.0f);
-    tooltip("New design file");
+    tooltip_text(label_with_shortcut(tr("New design file"), "file.new"));
     icon_at(dl, x + 20, c, 14, Icon::Plus, t.icon);
     if (clicked) {
       run_command("file.new", empty_args());
@@ -743,7 +757,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
     if (!moved) set_notice(moved.error());
   }
   if (pending_close && *pending_close < engine.tabs.size()) {
-    if (engine.tabs[*pending_close].unsaved()) {
+    if (engine::close_asks_to_save(engine.tabs[*pending_close])) {
+      close_dialogs(ui);
       set_notice(tr_fill("Unsaved changes: save first, or close again with {key} to discard",
                          {{"key", platform_key_label("Alt")}}));
       if (frame.alt_held) {

@@ -688,6 +688,8 @@ void sync_branch_tabs(Engine& engine) {
   }
 }
 
+bool close_asks_to_save(const OpenDoc& tab) { return !tab.file.branch_link && tab.unsaved(); }
+
 void register_branch_commands(CommandRegistry& r) {
   for (const CommandEntry& entry : branch_table()) r.add(entry);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/cmd/file_p.hpp"
 #include "engine/core/args.hpp"
+#include "engine/core/branch_sync.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/files/open_file.hpp"
@@ -75,7 +76,7 @@ CommandResult file_close(Engine& engine, const Value& args) {
     const Value* f = arg_value(args, "force");
     return f && value_as_bool(*f).value_or(false);
   }();
-  if (!tab.file.branch_link && tab.unsaved() && !force) {
+  if (close_asks_to_save(tab) && !force) {
     request_ui(engine, "dialog.unsaved", Value(Object{{"index", static_cast<std::uint64_t>(index)}}));
     return std::unexpected(CommandError::not_available(
         std::string(kId), "the document has unsaved changes (pass force: true to discard)"));

@@ -9,11 +9,16 @@
 namespace sketvane::engine {
 
 class Engine;
+struct OpenDoc;
 
 // For every branch tab whose main file and branch are found: its current
 // design becomes the branch's head, and its version history (when it
 // changed) the branch's history; the main file's tab then counts as
 // changed. Compares document instances only.
 void sync_branch_tabs(Engine& engine);
+
+// Whether closing the tab without force asks to save first: it has unsaved
+// changes and is no branch tab, whose work the main file keeps.
+bool close_asks_to_save(const OpenDoc& tab);
 
 }  // namespace sketvane::engine
