@@ -397,7 +397,7 @@ Step present_scroll(EditorApp& app, ControlContext&, const json::Value& v) {
   const json::ArrayView xy = v.as_array();
   const auto coordinate = [&](std::size_t i) { return i < xy.size() ? xy[i].number_as_f64().value_or(0.0) : 0.0; };
   PresentState& player = app.ui.presenting ? *app.ui.presenting : app.ui.preview->player;
-  (void)set_current_scroll(player, coordinate(0), coordinate(1));
+  (void)present_scroll_to(player, coordinate(0), coordinate(1));
   return done();
 }
 

@@ -70,7 +70,7 @@ TEST(PresentReport, WhereThePlayerIs) {
   EXPECT_EQ(key(s, "viewport"), "[393.0,852.0]");
   EXPECT_EQ(key(s, "frameSize"), "[393.0,1452.0]");
   EXPECT_EQ(key(s, "device"), R"("iPhone 16")");
-  ASSERT_TRUE(set_current_scroll(s, 0, 5000));
+  ASSERT_TRUE(present_scroll_to(s, 0, 5000));
   EXPECT_EQ(key(s, "scroll"), "[0.0,600.0]");
   navigate_to_frame(s, b, 0, 0, 0, {}, 1, true, false);
   navigate_to_frame(s, c, 0, 0, 0, {}, 2, true, false);

@@ -267,7 +267,7 @@ ScrollPair scroll_offset_of(const PresentState& state, ScrollTarget target) {
   return it == state.scroll_offsets.end() ? ScrollPair{} : it->second;
 }
 
-bool set_current_scroll(PresentState& state, double x, double y) {
+bool present_scroll_to(PresentState& state, double x, double y) {
   if (!state.shown_document || !std::isfinite(x) || !std::isfinite(y)) return false;
   const ScrollTarget target{.layer = state.current_frame};
   state.scroll_offsets[state.current_frame] =

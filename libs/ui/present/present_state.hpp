@@ -300,10 +300,10 @@ void begin_transition(PresentState& state, std::uint8_t kind, std::uint8_t direc
 ScrollPair scroll_range_of(const PresentState& state, const doc::Document& document, ScrollTarget target);
 ScrollPair scroll_offset_of(const PresentState& state, ScrollTarget target);
 
-// The control clients' scroll of the current frame: stored through the
-// frame's range, stopping any scroll motion. False (nothing changed)
-// without a shown document or for numbers that are not finite.
-bool set_current_scroll(PresentState& state, double x, double y);
+// Scrolls the frame the player shows to (x, y), clamped to the frame's
+// range, stopping any scroll motion. False (nothing changed) without a
+// shown document or for numbers that are not finite.
+bool present_scroll_to(PresentState& state, double x, double y);
 
 // The seconds an interaction's transition lasts: the spring's settle time
 // for the spring easings, else its duration.

@@ -295,7 +295,7 @@ TEST(PresentActions, PreservedScrollIsClampedToTheNewFramesRange) {
   p.scrolls(a);
   p.scrolls(b);
   PresentState s = playing(p, a);
-  ASSERT_TRUE(set_current_scroll(s, 0, 800));
+  ASSERT_TRUE(present_scroll_to(s, 0, 800));
   EXPECT_TRUE(run(s, navigate(b, true)));
   EXPECT_EQ(s.scroll_offsets[b], (ScrollPair{0, 200}));
 }
@@ -323,15 +323,15 @@ TEST(PresentActions, ChangeToSwapsTheVariantOnThePlayersCopyOnly) {
 TEST(PresentActions, ControlScrollIsClampedAndStopsMotion) {
   Flow f;
   PresentState s = present_new(f.list);
-  EXPECT_FALSE(set_current_scroll(s, 0, 10)) << "no document yet";
+  EXPECT_FALSE(present_scroll_to(s, 0, 10)) << "no document yet";
   present_set_document(s, f.share(), 0);
   s.fling = Fling{};
   const std::uint64_t g = s.generation;
-  EXPECT_TRUE(set_current_scroll(s, 0, 5000));
+  EXPECT_TRUE(present_scroll_to(s, 0, 5000));
   EXPECT_EQ(s.scroll_offsets[f.list], (ScrollPair{0, 600}));
   EXPECT_FALSE(s.fling);
   EXPECT_GT(s.generation, g);
-  EXPECT_FALSE(set_current_scroll(s, std::nan(""), 0));
+  EXPECT_FALSE(present_scroll_to(s, std::nan(""), 0));
 }
 
 }  // namespace
