@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 1524> kEnTexts{{
+constexpr std::array<TranslationEntry, 1525> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"(no longer published)", text("(no longer published)")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
@@ -1558,7 +1558,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 1523> kDeTexts{{
+constexpr std::array<TranslationEntry, 1524> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"(no longer published)", text("(nicht mehr veröffentlicht)")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
@@ -3673,7 +3673,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 1524> kEsTexts{{
+constexpr std::array<TranslationEntry, 1525> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"(no longer published)", text("(ya no se publica)")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
@@ -5798,7 +5798,7 @@ constexpr std::array<TranslationEntry, 31> kEsShort{{
 }};
 static_assert(strictly_sorted(kEsShort));
 
-constexpr std::array<TranslationEntry, 66> kEs419Texts{{
+constexpr std::array<TranslationEntry, 67> kEs419Texts{{
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("Una colección de este archivo con estos modos y variables: sobrescribe sus valores por modo y agrega variables propias")},
     {"A spring plays until it settles: its mass, stiffness and damping set how long", text("Un resorte se reproduce hasta que se estabiliza: su masa, rigidez y amortiguación definen cuánto dura")},
     {"Add a category", text("Agregar una categoría")},
@@ -5900,7 +5900,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 1523> kFrTexts{{
+constexpr std::array<TranslationEntry, 1524> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"(no longer published)", text("(n'est plus publié)")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
@@ -8015,7 +8015,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 1523> kJaTexts{{
+constexpr std::array<TranslationEntry, 1524> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"(no longer published)", text("（公開終了）")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
@@ -10130,7 +10130,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 1523> kKoTexts{{
+constexpr std::array<TranslationEntry, 1524> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"(no longer published)", text("(더 이상 게시되지 않음)")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
@@ -12245,7 +12245,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 1523> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 1524> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"(no longer published)", text("(não é mais publicado)")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
@@ -14360,7 +14360,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 1523> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 1524> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"(no longer published)", text("（已不再发布）")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
