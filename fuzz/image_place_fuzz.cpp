@@ -4,7 +4,9 @@
 // "path": the target reads no files); any other input is taken as image
 // bytes, placed as base64 and as the raw "data" text, and stored as the
 // colour picker stores a chosen image. Every layer made must have a finite
-// size and position and be the only one selected.
+// size and position; a placed image is always the only one selected, and a
+// new frame is unless its "select" reads as false (as the command reads it:
+// "0" and "false" are false too).
 
 #include <cmath>
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/image_place_p.hpp"
 #include "engine/cmd/stored_image.hpp"
+#include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
@@ -41,7 +44,7 @@ engine::Engine small_engine() {
   return e;
 }
 
-void run(engine::Engine& e, std::string_view command, const json::Value& args) {
+void run(engine::Engine& e, std::string_view command, const json::Value& args, bool selects = true) {
   auto r = engine::execute_command(e, command, args);
   const engine::OpenDoc* tab = e.active_tab();
   if (!tab) return;
@@ -53,6 +56,7 @@ void run(engine::Engine& e, std::string_view command, const json::Value& args) {
   const json::Value* id = r->find("id");
   if (!id) return;
   SKETVANE_FUZZ_CHECK(tab->document->node(id->as_u64()) != nullptr);
+  if (!selects) return;
   SKETVANE_FUZZ_CHECK(tab->selection.size() == 1 && tab->selection[0] == id->as_u64());
 }
 
@@ -67,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     json::Value safe = *args;
     safe.mut_object().erase("path");
     run(e, "image.place", safe);
-    run(e, "frame.create", safe);
+    run(e, "frame.create", safe, engine::arg_bool_opt(safe, "select") != false);
     run(e, "frame.swapOrientation", safe);
     return 0;
   }
