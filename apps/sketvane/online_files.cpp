@@ -17,17 +17,25 @@ using engine::SharedLink;
 
 namespace {
 
-// A text field that may hold a protected value.
-ReadResult read_secret(const Value& v, std::string& out, const SecretCodec& codec) {
+// A text field that may hold a protected value. A protected value that
+// does not open here (sealed under another user's key, or damaged) is lost
+// alone: the field reads as empty and `lost` is set, and the record's own
+// checks then decide whether what is left is still a record (a file
+// without its owner token or edit link is not; one without a share link
+// only loses the share).
+ReadResult read_secret(const Value& v, std::string& out, const SecretCodec& codec, bool* lost = nullptr) {
   auto t = read_text(v);
   if (!t) return std::unexpected(t.error());
   if (!platform::is_protected_value(*t)) {
     out = std::move(*t);
     return {};
   }
-  if (!codec.unprotect) return std::unexpected(std::string("a protected value and no way to open it"));
-  auto plain = codec.unprotect(*t);
-  if (!plain) return std::unexpected(plain.error());
+  auto plain = codec.unprotect ? codec.unprotect(*t) : std::unexpected(std::string("no way to open it"));
+  if (!plain) {
+    out.clear();
+    if (lost) *lost = true;
+    return {};
+  }
   out = std::move(*plain);
   return {};
 }
@@ -44,8 +52,12 @@ std::expected<SharedLink, std::string> read_shared_link(const Value& v, const Se
            return {};
          }
          std::string c;
-         if (auto r = read_secret(x, c, codec); !r) return r;
-         l.code = std::move(c);
+         bool lost = false;
+         if (auto r = read_secret(x, c, codec, &lost); !r) return r;
+         if (lost)
+           l.code.reset();
+         else
+           l.code = std::move(c);
          return {};
        }},
   };

@@ -66,6 +66,8 @@ TEST_F(OnlineFilesTest, ReadsLenientlyEntryByEntry) {
       {"[" + entry("f1", R"("owner":"a b")") + "]", 0},
       {"[" + entry("f1", R"("server":"https://s.example/")") + "]", 0},
       {"[" + entry("f1", R"("edit":"no-scheme")") + "]", 0},
+      // A protected value that does not open is lost alone; without its
+      // owner token the file is no record of ours.
       {"[" + entry("f1", R"("owner":"sketvane-protected:v1:AAAA")") + "]", 0},
       {"[1," + entry() + ",\"x\"]", 1},
       {"[" + entry("f1") + "," + entry("f2") + "]", 2},
@@ -144,6 +146,25 @@ TEST_F(OnlineFilesTest, SecretsAreWrittenProtectedAndReadBack) {
   auto foreign = prefs_from_file_text(*text, other);
   ASSERT_TRUE(foreign);
   EXPECT_TRUE(foreign->online_files.empty());
+
+  // Only the values that do not open are lost: a record whose owner token
+  // and edit link are plain keeps them, and loses the view link, the join
+  // code and the share link sealed under the other key (a share link that
+  // is lost takes its share with it).
+  const std::string sealed_view = *stranger->protect("wss://s.example/v");
+  const std::string sealed_code = *stranger->protect("ABCD-1234");
+  const std::string sealed_link = *stranger->protect("wss://s.example/sv");
+  const std::string shared = R"("shared":{"edit":{"id":"e","link":"wss://s.example/share","code":")" + sealed_code +
+                             R"("},"view":{"id":"v","link":")" + sealed_link + R"(","code":null}})";
+  auto kept = read("[" + entry("f1", R"("view":")" + sealed_view + R"(",)" + shared) + "]");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].owner, "tok");
+  EXPECT_EQ(kept[0].edit, "wss://s.example/e");
+  EXPECT_EQ(kept[0].view, "");
+  ASSERT_TRUE(kept[0].shared);
+  EXPECT_EQ(kept[0].shared->edit.link, "wss://s.example/share");
+  EXPECT_FALSE(kept[0].shared->edit.code);
+  EXPECT_FALSE(kept[0].shared->view);
 }
 
 }  // namespace
