@@ -266,6 +266,12 @@ CommandResult variable_bind(Engine& engine, const Value& args) {
   if (!variable) return std::unexpected(invalid(kCommand, "no such variable"));
   const VariableType type = variable->resolved_type;
   const std::string variable_id = variable->id;
+  if (!field->starts_with(kComponentPropertiesPrefix) && !is_bindable_field(*field)) {
+    return std::unexpected(invalid_with(
+        kCommand, fmt::format("`{}` names no property a variable can be bound to (`field` lists them in the "
+                              "command's parameter help)",
+                              base::quote_input(*field))));
+  }
   // Every target is judged before the first one changes.
   for (NodeId id : *targets) {
     if (field->starts_with(kComponentPropertiesPrefix)) {

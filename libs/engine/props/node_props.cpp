@@ -83,6 +83,8 @@ std::string joined(const std::vector<std::string_view>& keys) {
 
 }  // namespace
 
+bool is_node_prop_key(std::string_view key) { return !is_range_key(key) && find_handler(key) != nullptr; }
+
 std::expected<void, CommandError> apply_node_props(std::string_view command_id, doc::Document& document,
                                                    NodeId node, const json::Value& props) {
   std::vector<std::pair<std::string_view, const json::Value*>> pairs;

@@ -66,6 +66,10 @@ inline constexpr std::string_view kNodeSetHelp =
                                                                  doc::Document& document, NodeId node,
                                                                  const json::Value& props);
 
+// Whether `key` is a property the setter applies (not "start" or "end",
+// which only bound the characters that text keys style).
+bool is_node_prop_key(std::string_view key);
+
 // The operation the layer list shows beside a layer in a boolean group: its
 // own operation, unless it has none, it is the group's, or the layer is the
 // first operand (the base the others combine with).

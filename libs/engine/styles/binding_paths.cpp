@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/props/node_props.hpp"
 #include "engine/support/prop_paths.hpp"
 
 namespace sketvane::engine {
@@ -59,6 +60,10 @@ constexpr auto kPlainScopes = std::to_array<PlainScope>({
     {"fontStyle", "FONT_STYLE"},
 });
 
+// The members of a list entry that a variable can be bound to.
+constexpr std::string_view kEffectFields[] = {"color", "offsetX", "offsetY", "radius", "startRadius", "spread"};
+constexpr std::string_view kGridFields[] = {"size", "count", "gutter", "offset"};
+
 std::string_view fill_scope(const doc::Document& document, NodeId layer) {
   const doc::Node* n = document.node(layer);
   if (!n) return "SHAPE_FILL";
@@ -110,6 +115,22 @@ bool field_accepts_variable(const doc::Document& document, NodeId layer, std::st
   const std::optional<PaintPath> list = parse_paint_path(path);
   if (list && list->list == ListKind::LayoutGrids) return type == VariableType::Number;
   return true;
+}
+
+bool is_bindable_field(std::string_view path) {
+  if (const std::optional<PaintPath> list = parse_paint_path(path)) {
+    switch (list->list) {
+      case ListKind::Fills:
+      case ListKind::Strokes: return list->field == "color" || parse_stop_path(list->field).has_value();
+      case ListKind::Effects:
+        return std::ranges::find(kEffectFields, list->field) != std::end(kEffectFields);
+      case ListKind::LayoutGrids: return std::ranges::find(kGridFields, list->field) != std::end(kGridFields);
+    }
+    return false;
+  }
+  if (path == "visible") return true;
+  if (std::ranges::find(kPlainScopes, path, &PlainScope::path) != kPlainScopes.end()) return true;
+  return props::is_node_prop_key(path);
 }
 
 }  // namespace sketvane::engine

@@ -43,4 +43,12 @@ std::optional<std::string_view> variable_field_scope(const doc::Document& docume
 bool field_accepts_variable(const doc::Document& document, NodeId layer, std::string_view path,
                             doc::VariableType type);
 
+// Whether the path names a property a variable can be bound to at all: a
+// list path of the table ("fills/<i>/color", a gradient stop's colour,
+// "effects/<i>/<offsetX|offsetY|radius|startRadius|spread|color>",
+// "layoutGrids/<i>/<size|count|gutter|offset>"), a plain property with a
+// scope, "visible", or another layer property the property setter knows
+// ("rotation"). Component-property paths are judged on their own.
+bool is_bindable_field(std::string_view path);
+
 }  // namespace sketvane::engine
