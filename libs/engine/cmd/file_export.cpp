@@ -18,6 +18,7 @@
 #include "engine/export/export_nodes.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
+#include "engine/support/command_helpers.hpp"
 #include "svg/export/svg_export.hpp"
 
 namespace sketvane::engine::file_cmd {
@@ -112,6 +113,10 @@ CommandResult file_export(Engine& engine, const Value& args) {
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const doc::Document& document = *tab->document;
   std::vector<NodeId> ids = arg_ids(engine, args);
+  // Ids that name no layer add nothing; when none names one the agent
+  // learns which it asked for.
+  if (!ids.empty() && std::ranges::none_of(ids, [&](NodeId id) { return document.node(id) != nullptr; }))
+    return std::unexpected(no_layer_to_export(ids));
   if (ids.empty()) {
     const auto page_id = current_page(*tab);
     const doc::Node* page = page_id ? document.node(*page_id) : nullptr;

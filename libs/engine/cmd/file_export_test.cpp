@@ -169,9 +169,10 @@ TEST(FileExport, NoIdsExportsThePageAndAnEmptyPageHasNothing) {
   s.add(1, NodeType::Rectangle, "B", 30, 0, 10, 20);
   Engine e = s.engine();
   EXPECT_EQ(png_size(data_of(run(e, "file.export", Value(Object{})))), std::make_pair(40u, 20u));
-  // An id that names no layer adds nothing to the area.
+  // An id that names no layer adds nothing to the area; when none does, the
+  // ids asked for are named.
   EXPECT_EQ(error_of(e, "file.export", Value(Object{{"ids", Value(Array{Value(99)})}})),
-            "command `file.export` is not available right now: nothing to export");
+            "command `file.export` is not available right now: nothing to export: no layer has the id 99");
 }
 
 TEST(FileExport, RasterFailuresAndVectorDepthLimit) {

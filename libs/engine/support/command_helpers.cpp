@@ -42,6 +42,15 @@ bool equal_nocase(std::string_view a, std::string_view b) {
 
 CommandError nothing_to_export() { return CommandError::not_available("file.export", "nothing to export"); }
 
+CommandError no_layer_to_export(std::span<const NodeId> ids) {
+  constexpr std::size_t kShown = 10;
+  std::string listed;
+  for (std::size_t i = 0; i < ids.size() && i < kShown; ++i) listed += (i == 0 ? "" : ", ") + std::to_string(ids[i]);
+  if (ids.size() > kShown) listed += fmt::format(" and {} more", ids.size() - kShown);
+  return CommandError::not_available(
+      "file.export", fmt::format("nothing to export: no layer has the id{} {}", ids.size() == 1 ? "" : "s", listed));
+}
+
 CommandError svg_import_failed(std::string_view error) {
   return CommandError::failed(fmt::format("SVG import failed: {}", error));
 }

@@ -25,6 +25,9 @@ namespace sketvane::engine {
 // ---- fixed failures
 
 CommandError nothing_to_export();                                    // "file.export"
+// "nothing to export" when none of the ids asked for names a layer, with
+// the ids (the first ten).
+CommandError no_layer_to_export(std::span<const NodeId> ids);
 CommandError svg_import_failed(std::string_view error);              // "SVG import failed: …"
 CommandError code_connect_not_json(const base::json::Error& error);  // "codeConnect.import"
 CommandError code_connect_invalid(std::string detail);               // "codeConnect.set"
