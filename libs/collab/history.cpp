@@ -174,11 +174,23 @@ std::vector<ClientMessage> send_pending(History& history, const CommitHook& hook
   return out;
 }
 
+std::string too_many_changes_text(std::uint64_t changes, std::uint64_t limit) {
+  return fmt::format("{} changes in one batch (at most {})", changes, limit);
+}
+
 std::expected<std::optional<ClientMessage>, CollabError> history_record_local(
     History& history, const doc::Document& edited, std::optional<std::string> label) {
+  history.refused.reset();
   auto diff = diff_documents(history.current, edited);
   if (!diff) return std::unexpected(std::move(diff.error()));
   if (diff->ops.empty()) return std::optional<ClientMessage>{};
+  // The hub would refuse it and every side take it back: refused here,
+  // nothing of it recorded or sent.
+  if (diff->ops.size() > history.max_batch_changes) {
+    history.refused = "this edit is too large for a live session: " +
+                      too_many_changes_text(diff->ops.size(), history.max_batch_changes);
+    return std::optional<ClientMessage>{};
+  }
 
   std::optional<OwnChange> change;
   if (label) {

@@ -78,6 +78,14 @@ std::string history_notice_text(const HistoryNotice& notice);
 inline constexpr std::size_t kMaxPendingBatches = 1000;
 inline constexpr std::uint64_t kUndoLimit = 1000;
 
+// The most record operations one batch of a live session carries: the
+// hub refuses a batch of more, and a local change of more is refused before
+// it is recorded.
+inline constexpr std::uint64_t kMaxBatchChanges = 500000;
+
+// "{changes} changes in one batch (at most {limit})".
+std::string too_many_changes_text(std::uint64_t changes, std::uint64_t limit);
+
 struct History {
   KeyedDocument confirmed;
   KeyedDocument current;
@@ -93,6 +101,12 @@ struct History {
   std::map<std::uint32_t, Presence> presence;
   std::uint64_t next_change = 1;
   std::uint64_t undo_limit = kUndoLimit;
+  // The most record operations a local change may make: one batch of the
+  // hub's at most.
+  std::uint64_t max_batch_changes = kMaxBatchChanges;
+  // Why the last local change was refused before it was recorded (more
+  // record operations than one batch carries); none when it was not.
+  std::optional<std::string> refused;
   std::uint32_t client = 0;
   bool joined = false;
   Access access = Access::Edit;
@@ -101,7 +115,9 @@ struct History {
 // ---- local batches and the rebase ----
 
 // After a committed edit: `edited` is the tab's document, `label` the
-// command title of an undoable step. The message to send, if any.
+// command title of an undoable step. The message to send, if any. A change
+// of more than `max_batch_changes` record operations is not recorded:
+// nothing is sent, and `refused` says why.
 [[nodiscard]] std::expected<std::optional<ClientMessage>, CollabError> history_record_local(
     History& history, const doc::Document& edited, std::optional<std::string> label);
 

@@ -13,6 +13,7 @@
 #include "collab/apply.hpp"
 #include "collab/entry_diff.hpp"
 #include "collab/field_compare.hpp"
+#include "collab/history.hpp"
 #include "doc/tree/tree.hpp"
 
 namespace sketvane::collab {
@@ -136,8 +137,7 @@ std::vector<EntryKey> entry_keys(const doc::Document& document, DocField list) {
 std::expected<void, CollabError> hub_apply_batch(HubDocument& hub, std::uint32_t author, std::uint64_t base_seq,
                                                  std::span<const RecordOp> changes) {
   if (changes.size() > hub.max_batch_changes) {
-    return std::unexpected(CollabError{CollabError::Other{
-        fmt::format("{} changes in one batch (at most {})", changes.size(), hub.max_batch_changes)}});
+    return std::unexpected(CollabError{CollabError::Other{too_many_changes_text(changes.size(), hub.max_batch_changes)}});
   }
   if (base_seq > hub.seq) {
     return std::unexpected(CollabError{

@@ -21,6 +21,7 @@
 #include <string>
 #include <variant>
 
+#include "collab/history.hpp"
 #include "collab/hub_record.hpp"
 #include "collab/wire_records.hpp"
 #include "collab_net/inbox.hpp"
@@ -32,7 +33,7 @@ namespace sketvane::collab_net {
 
 // What the hub gives the shared history of a hosted file.
 struct HubLimits {
-  std::uint64_t max_batch_changes = 500000;
+  std::uint64_t max_batch_changes = collab::kMaxBatchChanges;
   std::uint64_t max_layers = 5000000;
   std::uint64_t max_clients = 256;
   std::uint64_t max_name_chars = 64;

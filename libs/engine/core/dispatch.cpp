@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "collab/history.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/compare.hpp"
 #include "engine/core/pointer_state.hpp"
@@ -164,6 +165,18 @@ CommandResult call_handler_guarded(std::string_view id, const std::function<Comm
   return std::unexpected(CommandError::internal(std::string(id), std::move(message)));
 }
 
+namespace {
+
+// Why the live session of the tab refused the change just handed to it (a
+// change larger than one batch carries), once; none when it took it.
+std::optional<std::string> take_live_refusal(Engine& engine, TabId tab) {
+  const LiveSession* s = first_editing_session(engine.live, tab);
+  if (!s || !s->history) return std::nullopt;
+  return std::exchange(s->history->refused, std::nullopt);
+}
+
+}  // namespace
+
 std::expected<void, CommandError> check_edit_rules(const Engine& engine, std::string_view id,
                                                    std::string_view rule_id,
                                                    const std::optional<BeforeState>& before) {
@@ -276,6 +289,10 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
         std::optional<std::string> title;
         if (entry->edits_document) title = std::string(entry->label);
         record_undo_step(engine, before->id, std::move(title), before->document, before->selection, before->page);
+        if (auto refused = take_live_refusal(engine, before->id)) {
+          restore(engine, before);
+          return std::unexpected(CommandError::not_available(std::string(id), std::move(*refused)));
+        }
       } else if (drag_untouched && tab->gesture) {
         // The press that opened the drag also closed a popup, which wrote
         // what was typed in it. The drag redraws from its start and a
@@ -285,6 +302,10 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
         std::optional<std::string> title;
         if (entry->edits_document) title = std::string(entry->label);
         record_undo_step(engine, before->id, std::move(title), before->document, before->selection, before->page);
+        if (auto refused = take_live_refusal(engine, before->id)) {
+          restore(engine, before);
+          return std::unexpected(CommandError::not_available(std::string(id), std::move(*refused)));
+        }
         tab->gesture->document = tab->document;
         tab->gesture->selection = tab->selection;
       }
@@ -352,7 +373,7 @@ std::expected<std::vector<Value>, CommandError> run_batch(
 
   release_live_sends(engine, raised);
 
-  if (failure) {
+  const auto give_back = [&] {
     // Tabs the steps closed come back, tabs they opened go. What the steps
     // wrote to disk cannot be taken back, so a tab still open keeps its file
     // state: a tab saved by a step shows as unsaved against its restored
@@ -373,6 +394,9 @@ std::expected<std::vector<Value>, CommandError> run_batch(
     if (engine.command_log.size() > saved_log)
       engine.command_log.resize(saved_log);
     engine.last_command = saved_last;
+  };
+  if (failure) {
+    give_back();
     return std::unexpected(std::move(*failure));
   }
 
@@ -387,8 +411,13 @@ std::expected<std::vector<Value>, CommandError> run_batch(
     tab->redo = before.redo;
     if (!tab->document.same_record(before.document) && !tab->gesture) changed.push_back(&before);
   }
-  for (const OpenDoc* before : changed)
+  for (const OpenDoc* before : changed) {
     record_undo_step(engine, before->id, std::string(label), before->document, before->selection, before->page);
+    if (auto refused = take_live_refusal(engine, before->id)) {
+      give_back();
+      return std::unexpected(CommandError::not_available("batch", std::move(*refused)));
+    }
+  }
   return results;
 }
 

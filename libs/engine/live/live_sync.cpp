@@ -27,6 +27,14 @@ void live_sync_edit(Engine& engine, TabId document, std::optional<std::string> l
     fail_live_session(engine, id, "Couldn't sync an edit: " + message.error().to_string());
     return;
   }
+  if (s->history->refused) {
+    // Too large for one batch: nothing of it was recorded or sent, the
+    // document goes back to what the session holds and the session goes
+    // on. The dispatcher answers the command with the reason.
+    if (s->synced_doc) set_tab_document(engine, document, *s->synced_doc);
+    engine.notice = *s->history->refused;
+    return;
+  }
   s->synced_doc = tab->document;
   mirror_history(*s);
   emit_event_or_drop(session_listener(engine, id), std::move(*message));

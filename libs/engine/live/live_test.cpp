@@ -446,6 +446,46 @@ TEST_F(LiveRoom, EditsReachEveryoneAndUndoTakesBackOnlyOnesOwn) {
   EXPECT_EQ(guest.names(), (std::set<std::string>{"Base", "FromGuest", "FromHost"}));
 }
 
+// An edit of more changes than one batch carries is refused before it is
+// recorded, on either side, with the limit: the document stays as the
+// session has it, the undo steps too, and the session stays live. It used
+// to be recorded, refused by the hub and taken back on every side, with an
+// answer of ok. (The hub refuses at the same limit, kMaxBatchChanges; the
+// histories here are given a small one.)
+TEST_F(LiveRoom, AnEditTooLargeForOneBatchIsRefusedBeforeItIsRecorded) {
+  host.ok("node.create", R"({"type": "rectangle", "name": "Two", "width": 1, "height": 1})");
+  host.ok("node.create", R"({"type": "rectangle", "name": "Three", "width": 1, "height": 1})");
+  frames();
+  for (Member* side : {&host, &guest}) {
+    SCOPED_TRACE(side == &host ? "host" : "guest");
+    LiveSession& s = side->engine.live.sessions.at(1);
+    ASSERT_TRUE(s.history);
+    s.history->max_batch_changes = 2;
+    const std::size_t undo_steps = s.history->undo.size();
+    const std::size_t sent = side->net->batches().size();
+    const std::size_t layers = side->tab().document->nodes().size();
+    side->ok("select.all");
+    auto refused = side->run("edit.duplicate");
+    ASSERT_FALSE(refused.has_value());
+    const std::string text = refused.error().to_string();
+    EXPECT_TRUE(text.starts_with("command `edit.duplicate` is not available right now: this edit is too large for "
+                                 "a live session: "))
+        << text;
+    EXPECT_TRUE(text.ends_with(" changes in one batch (at most 2)")) << text;
+    EXPECT_EQ(side->engine.notice, text.substr(text.find("this edit")));
+    EXPECT_EQ(side->tab().document->nodes().size(), layers);
+    EXPECT_EQ(s.history->undo.size(), undo_steps);
+    EXPECT_EQ(side->net->batches().size(), sent);
+    frames();
+    EXPECT_EQ(*side->ok("collab.peers").find("status"), Value("live"));
+    s.history->max_batch_changes = collab::kMaxBatchChanges;
+    // A small edit still goes.
+    side->ok("node.create", R"({"type": "rectangle", "name": "Small", "width": 1, "height": 1})");
+    frames();
+    EXPECT_EQ(host.names(), guest.names());
+  }
+}
+
 TEST_F(LiveRoom, UndoAfterOthersChangedTheSameLayerPrunesTheSelection) {
   const Value made = guest.ok("node.create", R"({"type": "text", "name": "Note", "characters": "hi"})");
   const NodeId note = made.find("id")->as_u64();
