@@ -403,6 +403,23 @@ TEST_F(McpAgentTest, ExportsAndScreenshotsAreValidFiles) {
   EXPECT_EQ(text(r[7]), "unknown format `gif` (png|jpg|svg|webp|pdf|fig)");
 }
 
+// A page picture is drawn at most 4096 pixels on its longer side, and the
+// answer gives the scale it was drawn at: 8192 / 10000 was asked for, and
+// the answer said so of a picture drawn at 4096 / 10000.
+TEST_F(McpAgentTest, APagePicturePastItsCapAnswersTheScaleUsed) {
+  const auto r = tools({
+      {"create_node", R"({"type":"rectangle","name":"Strip","width":10000,"height":100})"},
+      {"screenshot", R"({"maxSize":8192})"},
+      {"screenshot", R"({"maxSize":8192,"ids":[2]})"},
+  });
+  ASSERT_FALSE(is_error(r[0])) << text(r[0]);
+  ASSERT_FALSE(is_error(r[1])) << text(r[1]);
+  EXPECT_EQ(text(r[1]), R"({"height":41,"ids":[],"scale":0.4096,"source":"page","width":4096})");
+  // Named layers have no such cap.
+  ASSERT_FALSE(is_error(r[2])) << text(r[2]);
+  EXPECT_EQ(text(r[2]), R"({"height":82,"ids":[2],"scale":0.8192,"source":"layers","width":8192})");
+}
+
 // Keys and typing reach the engine's shortcuts and text editing; the
 // pointer draws with the tool the call names.
 TEST_F(McpAgentTest, InputToolsReachTheEngine) {

@@ -67,6 +67,13 @@ class McpBackend {
   // PNG pictures. The shared forms go through `call` ("ui.render",
   // "ui.screenshot") and a file in the picture folder.
   [[nodiscard]] virtual PictureResult render_layers(std::span<const doc::NodeId> ids, double scale);
+  // The scale `render_layers` draws at when asked for `scale`: lower where
+  // the backend bounds its pictures (a page picture of the in-process
+  // engine is at most kMaxPagePictureSide pixels on its longer side).
+  virtual double render_scale_used(std::span<const doc::NodeId> ids, double scale) {
+    (void)ids;
+    return scale;
+  }
   [[nodiscard]] virtual PictureResult capture_window();
   [[nodiscard]] virtual PictureResult capture_window_by_id(std::uint64_t window);
 
@@ -75,6 +82,10 @@ class McpBackend {
  private:
   PictureFolder pictures_;
 };
+
+// The longer side, in pixels, of a page picture that the in-process
+// engine renders when no layers are named.
+inline constexpr double kMaxPagePictureSide = 4096;
 
 // The path text of a new picture file: "sketvane-mcp-" + stem + "-" +
 // process id + "-" + nanoseconds since 1970 + ".png" in the backend's

@@ -37,7 +37,6 @@ using json::Value;
 
 constexpr std::uint64_t kMaxDepth = 64;
 constexpr double kMaxScale = 64;
-constexpr double kMaxPageSide = 4096;
 constexpr double kCaptureSide = 1600;
 constexpr double kCaptureMaxZoom = 2;
 constexpr double kCaptureMargin = 32;
@@ -208,8 +207,30 @@ CallResult HeadlessBackend::call(std::string_view method, Value params) {
   return fail("unknown method `" + std::string(method) + "`");
 }
 
+namespace {
+
+// The scale a render asked for `scale` uses at most.
+double bounded_scale(double scale) { return scale > 0 && std::isfinite(scale) ? std::min(scale, kMaxScale) : 1; }
+
+// The zoom of a page picture: the bounded scale, lowered so that the longer
+// side of the page's content gets at most kMaxPagePictureSide pixels.
+double page_zoom(const geom::Bounds& bounds, double scale) {
+  const double used = bounded_scale(scale);
+  const double fit = kMaxPagePictureSide / larger_side(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+  return std::isnan(fit) ? used : std::min(used, fit);
+}
+
+}  // namespace
+
+double HeadlessBackend::render_scale_used(std::span<const doc::NodeId> ids, double scale) {
+  const engine::OpenDoc* tab = engine_.active_tab();
+  if (!ids.empty() || !tab) return bounded_scale(scale);
+  const auto bounds = doc::children_bounds(*tab->document, tab->page.value_or(0));
+  return bounds ? page_zoom(*bounds, scale) : bounded_scale(scale);
+}
+
 PictureResult HeadlessBackend::render_layers(std::span<const doc::NodeId> ids, double scale) {
-  const double used = scale > 0 && std::isfinite(scale) ? std::min(scale, kMaxScale) : 1;
+  const double used = bounded_scale(scale);
   const engine::OpenDoc* tab = engine_.active_tab();
   if (!tab) return fail(doc::CommandError::no_open_document().to_string());
   const doc::Document& document = *tab->document;
@@ -223,11 +244,8 @@ PictureResult HeadlessBackend::render_layers(std::span<const doc::NodeId> ids, d
   const doc::NodeId page = tab->page.value_or(0);
   const auto bounds = doc::children_bounds(document, page);
   if (!bounds) return fail("the current page is empty: nothing to render");
-  const double w = bounds->x1 - bounds->x0;
-  const double h = bounds->y1 - bounds->y0;
-  const double fit = kMaxPageSide / larger_side(w, h);
-  const double zoom = std::isnan(fit) ? used : std::min(used, fit);
-  return render_region(document, page, bounds->x0, bounds->y0, w, h, zoom);
+  return render_region(document, page, bounds->x0, bounds->y0, bounds->x1 - bounds->x0, bounds->y1 - bounds->y0,
+                       page_zoom(*bounds, scale));
 }
 
 PictureResult HeadlessBackend::capture_window() {

@@ -31,6 +31,7 @@ class HeadlessBackend final : public McpBackend {
   bool has_window() const override { return false; }
   std::string describe() const override { return std::string(kHeadlessDescription); }
   PictureResult render_layers(std::span<const doc::NodeId> ids, double scale) override;
+  double render_scale_used(std::span<const doc::NodeId> ids, double scale) override;
   PictureResult capture_window() override;
 
   engine::Engine& engine() { return engine_; }

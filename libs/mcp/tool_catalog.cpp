@@ -218,7 +218,7 @@ Array list() {
 
   tools.push_back(tool_entry(
       "screenshot", "Screenshot",
-      R"~(Look at the design: renders the given layers (or the whole current page, with its background) to PNG and returns it as image content, plus its size and the scale used. The image is scaled down to fit `maxSize` pixels. With `window: true` (or a window id from `inspect_ui`'s `windows`) and an attached app, captures that app window including the UI instead.)~",
+      R"~(Look at the design: renders the given layers (or the whole current page, with its background) to PNG and returns it as image content, plus its size and the scale used. The image is scaled down to fit `maxSize` pixels. With `window: true` (or a window id from `inspect_ui`'s `windows`) and an attached app, captures that app window including the UI instead. Without `ids` the in-process session draws the page at most 4096 pixels on its longer side; `scale` in the answer is the scale the picture was drawn at.)~",
       object_schema(
           {{"ids", ids_param("Layers to render (default: the whole current page)")},
            {"scale", number_param("Requested scale (default 1; reduced to fit maxSize)")},

@@ -192,7 +192,7 @@ ToolOutcome screenshot(McpBackend& backend, const Arguments& args) {
   auto picture = backend.render_layers(rendered, used);
   if (!picture) return std::unexpected(std::move(picture.error()));
   return png_result(*picture, Object{{"ids", ids_json(rendered)},
-                                     {"scale", Value::f64_or_null(used)},
+                                     {"scale", Value::f64_or_null(backend.render_scale_used(rendered, used))},
                                      {"source", Value(rendered.empty() ? "page" : "layers")}});
 }
 
