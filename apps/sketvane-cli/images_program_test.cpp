@@ -220,5 +220,36 @@ TEST_F(ImagesProgram, DocumentTextAloneOpensWithoutImageNotes) {
   }
 }
 
+// A file holds at most doc::kMaxImages images, and the limit is met where
+// an image is placed: placing one more is refused with the count, and the
+// file stays one that saves and opens again. It used to take the image and
+// then refuse every save ("an archive holds at most 65535 entries").
+TEST_F(ImagesProgram, PlacingAnImageIntoAFullFileIsRefused) {
+  doc::Document design("Full");
+  for (std::size_t i = 0; i < doc::kMaxImages; ++i) {
+    const std::string text = fmt::format("picture {}", i);
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
+    std::string key = doc::image_key(*bytes).value();
+    design.images.insert_or_assign(std::move(key), doc::ImageValue{1, 1, std::move(bytes)});
+  }
+  auto archive = format::write_document_file(design, std::nullopt, {}, {});
+  ASSERT_TRUE(archive.has_value()) << archive.error().text();
+  write("full.sketvane", text_of(*archive));
+  // One more is past what a file holds.
+  design.images.insert_or_assign(doc::image_key(png(1, 1, 1)).value(),
+                                 doc::ImageValue{1, 1, std::make_shared<const std::vector<std::uint8_t>>(png(1, 1, 1))});
+  auto over = format::write_document_file(design, std::nullopt, {}, {});
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().text(), doc::too_many_images_text());
+
+  write("place.jsonl", "{\"command\":\"image.place\",\"params\":{\"data\":\"" + base::base64_encode(png(4, 4, 9)) +
+                           "\",\"x\":0,\"y\":0}}\n");
+  auto placed = run({"run", "place.jsonl", "--in", "full.sketvane", "--out", "after.sketvane"});
+  EXPECT_EQ(placed.status, 1) << placed.out << placed.err;
+  EXPECT_NE(placed.out.find("invalid parameters for `image.place`: a file holds at most 65000 images"),
+            std::string::npos)
+      << placed.out << placed.err;
+}
+
 }  // namespace
 }  // namespace sketvane::cli

@@ -34,6 +34,9 @@ std::expected<void, FileError> write_images(ArchiveWriter& writer, const ImageMa
   static const std::vector<std::uint8_t> kNoBytes;
   for (const auto& [hash, image] : images) {
     if (written.contains(hash)) continue;
+    // The limit that placing an image keeps to: a file past it could not
+    // be opened again whole.
+    if (written.size() >= doc::kMaxImages) return std::unexpected(FileError::other(doc::too_many_images_text()));
     // Only a real hash becomes part of an entry name.
     if (!is_image_hash(hash)) {
       return std::unexpected(FileError::other(fmt::format("invalid image hash `{}`", base::quote_input(hash))));

@@ -50,6 +50,7 @@ std::expected<AddedImage, FileError> add_image(doc::Document& document, std::vec
   }
   auto hash = image_hash(bytes);
   if (!hash) return std::unexpected(std::move(hash.error()));
+  if (!doc::image_fits(document.images, *hash)) return std::unexpected(FileError::other(doc::too_many_images_text()));
   AddedImage added{*hash, size->width, size->height};
   document.images.insert_or_assign(
       std::move(*hash),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "base/hash.hpp"
 
 namespace sketvane::doc {
@@ -10,6 +12,12 @@ std::expected<std::string, std::string> image_key(std::span<const std::uint8_t> 
   auto digest = base::sha256(std::as_bytes(bytes));
   if (!digest) return std::unexpected(digest.error().message);
   return base::to_hex(*digest);
+}
+
+std::string too_many_images_text() {
+  return fmt::format("a file holds at most {} images: remove images the file no longer uses, or place this one in "
+                     "another file",
+                     kMaxImages);
 }
 
 bool is_image_key(std::string_view text) {

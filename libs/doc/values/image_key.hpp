@@ -16,6 +16,22 @@ namespace sketvane::doc {
 
 inline constexpr std::size_t kImageKeyLength = 64;
 
+// The most images one file holds. Each is an entry of the document file's
+// archive, which holds at most 65535; the document, its thumbnail, its
+// versions, branches and library take the rest. Every way an image enters
+// a document stops here, and the file writer refuses more.
+inline constexpr std::size_t kMaxImages = 65000;
+
+// Whether one more image, under `key`, keeps a store within kMaxImages (an
+// image already stored always does).
+template <class Store>
+bool image_fits(const Store& images, std::string_view key) {
+  return images.size() < kMaxImages || images.find(key) != images.end();
+}
+
+// What a file that would hold more images than it can says.
+std::string too_many_images_text();
+
 // The key of the bytes. Fails, with the digest library's message, only
 // when that library itself fails.
 [[nodiscard]] std::expected<std::string, std::string> image_key(std::span<const std::uint8_t> bytes);

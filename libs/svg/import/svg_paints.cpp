@@ -431,7 +431,7 @@ std::optional<doc::Gradient> svg_gradient(bool radial, Point p0, Point p1, Point
 std::optional<std::string> store_svg_image(doc::Document& document, std::span<const std::uint8_t> bytes, double width,
                                            double height) {
   auto key = doc::image_key(bytes);
-  if (!key) return std::nullopt;
+  if (!key || !doc::image_fits(document.images, *key)) return std::nullopt;
   auto dim = [](double v) {
     const double r = std::round(v);
     if (!(r >= 1)) return std::uint32_t{1};
