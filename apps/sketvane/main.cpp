@@ -133,6 +133,9 @@ int run(int argc, char** argv) {
     }
   }
   const std::size_t recovered = scan.reopened;
+  std::optional<std::string> unreadable_copies;
+  if (recovery_folder) unreadable_copies = app::unreadable_copies_notice(scan, *recovery_folder);
+  if (unreadable_copies) log->warn("recovery: {}", *unreadable_copies);
   {
     std::lock_guard lock(recovery_writer->mutex);
     recovery_writer->write = [recovery](engine::Engine& e) {
@@ -176,6 +179,7 @@ int run(int argc, char** argv) {
     notices.push_back(
         ui::tr_plural("Recovered {n} unsaved files after the app quit unexpectedly: save them to keep them", recovered));
   }
+  if (unreadable_copies) notices.push_back(*unreadable_copies);
   if (no_recovery) notices.push_back(*no_recovery);
   if (host->prefs_notice()) notices.push_back(*host->prefs_notice());
   if (!notices.empty()) editor->set_notice(fmt::format("{}", fmt::join(notices, "\n")));

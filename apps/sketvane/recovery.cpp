@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <fstream>
 #include <random>
 #include <system_error>
 #include <string_view>
@@ -12,6 +14,7 @@
 
 #include "base/bounded_read.hpp"
 #include "base/json/value.hpp"
+#include "base/log.hpp"
 #include "base/thread.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
@@ -137,9 +140,30 @@ void mark_written(const std::shared_ptr<std::atomic<bool>>& written,
 
 bool tab_needs_copy(const engine::OpenDoc& tab) { return !tab.file.branch_link && tab.unsaved(); }
 
-void recover_unsaved_files(std::size_t& count, std::vector<PendingRecovery>& pending,
-                           std::vector<AdoptedCopy>& adopted, const fs::path& copy,
-                           const std::shared_ptr<LockedFile>& folder_lock, engine::Engine& engine) {
+namespace {
+
+// Whether two files hold the same bytes; false when either can't be read.
+bool same_bytes(const fs::path& a, const fs::path& b) {
+  std::error_code ec_a, ec_b;
+  const std::uintmax_t size_a = fs::file_size(a, ec_a);
+  const std::uintmax_t size_b = fs::file_size(b, ec_b);
+  if (ec_a || ec_b || size_a != size_b) return false;
+  std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
+  if (!in_a || !in_b) return false;
+  std::array<char, 64 * 1024> chunk_a{}, chunk_b{};
+  while (in_a && in_b) {
+    in_a.read(chunk_a.data(), chunk_a.size());
+    in_b.read(chunk_b.data(), chunk_b.size());
+    if (in_a.gcount() != in_b.gcount()) return false;
+    if (!std::equal(chunk_a.begin(), chunk_a.begin() + in_a.gcount(), chunk_b.begin())) return false;
+  }
+  return in_a.eof() && in_b.eof();
+}
+
+}  // namespace
+
+void recover_unsaved_files(RecoveryScan& scan, const fs::path& copy, const std::shared_ptr<LockedFile>& folder_lock,
+                           engine::Engine& engine) {
   if (copy.extension() != ".sketvane") return;
   if (folder_lock) {
     if (auto sidecar = read_recovery_sidecar(with_extension(copy, "online"))) {
@@ -148,22 +172,44 @@ void recover_unsaved_files(std::size_t& count, std::vector<PendingRecovery>& pen
         if (result && result->is_object()) {
           const json::Value* session = result->find("session");
           if (session && session->kind() == json::Kind::U64) {
-            pending.push_back({copy, folder_lock, session->as_u64()});
+            scan.pending.push_back({copy, folder_lock, session->as_u64()});
             return;
           }
         }
       }
     }
   }
+  // The same tab's work twice, left by two instances (copies in one folder
+  // are always two tabs'): the copy goes once the tab the first became
+  // needs it no longer.
+  const auto twin = std::ranges::find_if(scan.adopted, [&](const AdoptedCopy& a) {
+    return a.copy.parent_path() != copy.parent_path() && same_bytes(a.copy, copy);
+  });
+  if (twin != scan.adopted.end()) {
+    const std::uint64_t tab = twin->tab;
+    scan.adopted.push_back({tab, copy, folder_lock});
+    return;
+  }
   auto reopened = engine::execute_command(engine, "file.recover",
                                           json::Value(json::Object{{"path", json::Value(copy.string())}}));
-  if (!reopened) return;
-  ++count;
+  if (!reopened) {
+    base::logger("sketvane")->warn("recovery: couldn't reopen {}: {}", copy.string(), reopened.error().to_string());
+    scan.unreadable.push_back(copy);
+    return;
+  }
+  ++scan.reopened;
   // The copy is the only one on disk until this instance writes its own.
   const json::Value* index = reopened->is_object() ? reopened->find("index") : nullptr;
   if (index && index->kind() == json::Kind::U64 && index->as_u64() < engine.tabs.size()) {
-    adopted.push_back({engine.tabs[static_cast<std::size_t>(index->as_u64())].id, copy, folder_lock});
+    scan.adopted.push_back({engine.tabs[static_cast<std::size_t>(index->as_u64())].id, copy, folder_lock});
   }
+}
+
+std::optional<std::string> unreadable_copies_notice(const RecoveryScan& scan, const fs::path& recovery_folder) {
+  if (scan.unreadable.empty()) return std::nullopt;
+  return fmt::format("{} unsaved {} couldn't be reopened after the app quit unexpectedly: {} kept in {}",
+                     scan.unreadable.size(), scan.unreadable.size() == 1 ? "copy" : "copies",
+                     scan.unreadable.size() == 1 ? "it is" : "they are", recovery_folder.string());
 }
 
 RecoveryScan scan_recovery_folder(const fs::path& recovery_folder, engine::Engine& engine) {
@@ -179,7 +225,7 @@ RecoveryScan scan_recovery_folder(const fs::path& recovery_folder, engine::Engin
   for (const auto& entry : entries) {
     std::error_code st_ec;
     if (!fs::is_directory(entry, st_ec) || st_ec) {
-      recover_unsaved_files(scan.reopened, scan.pending, scan.adopted, entry, nullptr, engine);
+      recover_unsaved_files(scan, entry, nullptr, engine);
       continue;
     }
     auto lock = LockedFile::lock(entry / "lock", false);
@@ -195,7 +241,7 @@ RecoveryScan scan_recovery_folder(const fs::path& recovery_folder, engine::Engin
         remove_quietly(file);
         continue;
       }
-      recover_unsaved_files(scan.reopened, scan.pending, scan.adopted, file, lock, engine);
+      recover_unsaved_files(scan, file, lock, engine);
     }
     for (const auto& file : files) {
       std::error_code ex_ec;

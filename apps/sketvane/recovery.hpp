@@ -103,7 +103,14 @@ struct RecoveryScan {
   std::vector<AdoptedCopy> adopted;
   // Copies reopened as plain unsaved documents.
   std::size_t reopened = 0;
+  // Copies that could not be reopened; they stay on disk for the next start.
+  std::vector<std::filesystem::path> unreadable;
 };
+
+// What the editor says at start when copies could not be reopened: how
+// many, and the folder they are kept in. None when all were.
+std::optional<std::string> unreadable_copies_notice(const RecoveryScan& scan,
+                                                    const std::filesystem::path& recovery_folder);
 
 // Reopens the unsaved work of dead instances found in `recovery_folder`.
 RecoveryScan scan_recovery_folder(const std::filesystem::path& recovery_folder, engine::Engine& engine);
@@ -111,9 +118,13 @@ RecoveryScan scan_recovery_folder(const std::filesystem::path& recovery_folder, 
 // Handles one file found while scanning: an online copy with a valid
 // sidecar goes to "collab.recoverFile" (and stays while its session lives),
 // anything else with the ".sketvane" extension to "file.recover" (and stays,
-// adopted by the new tab, until that tab is copied, saved or closed).
-void recover_unsaved_files(std::size_t& count, std::vector<PendingRecovery>& pending,
-                           std::vector<AdoptedCopy>& adopted, const std::filesystem::path& copy,
+// adopted by the new tab, until that tab is copied, saved or closed). A
+// copy whose bytes are those of a copy of another folder reopened before it
+// in the same scan is the same tab's work, left twice by an instance killed
+// between putting its own copy in place and letting the dead one go: it is
+// not reopened again, and goes with the tab the first one became. A copy that can't be
+// reopened is listed in `scan.unreadable` and stays.
+void recover_unsaved_files(RecoveryScan& scan, const std::filesystem::path& copy,
                            const std::shared_ptr<LockedFile>& folder_lock, engine::Engine& engine);
 
 // The most bytes a sidecar may have: three short lines (a server address

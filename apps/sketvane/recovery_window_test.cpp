@@ -38,6 +38,15 @@ std::vector<fs::path> copies_of(const fs::path& recovery, pid_t pid) {
 constexpr std::string_view kOneRecovered =
     "Recovered an unsaved file after the app quit unexpectedly: save it to keep it";
 
+// The editor's own folder is the only one left under `recovery`, and holds
+// a copy.
+bool only_own_copies(const fs::path& recovery, const EditorProcess& editor) {
+  std::size_t folders = 0;
+  std::error_code ec;
+  for (fs::directory_iterator d(recovery, ec); !ec && d != fs::directory_iterator(); d.increment(ec)) ++folders;
+  return folders == 1 && !copies_of(recovery, editor.pid()).empty();
+}
+
 bool logged(EditorProcess& editor, std::string_view text) {
   return poll_until([&] {
     (void)editor.call("window.list");
@@ -103,12 +112,7 @@ TEST_F(RecoveryWindowTest, CopiesAreOwnerOnlyAndARestartKilledAtOnceLosesNothing
   EXPECT_TRUE(logged(*third, "after the app quit unexpectedly: save")) << third->log();
   EXPECT_GE(open_file_count(*third), 1u);
   // Once this instance has its own copy, the dead instances' folders go.
-  ASSERT_TRUE(poll_until([&] {
-    std::size_t folders = 0;
-    std::error_code ec;
-    for (fs::directory_iterator d(recovery, ec); !ec && d != fs::directory_iterator(); d.increment(ec)) ++folders;
-    return folders == 1 && !copies_of(recovery, third->pid()).empty();
-  })) << recovery;
+  ASSERT_TRUE(poll_until([&] { return only_own_copies(recovery, *third); })) << recovery;
   ASSERT_TRUE(third->quit());
 }
 
@@ -169,7 +173,7 @@ TEST_F(RecoveryWindowTest, SigtermEndsWithoutAskingAndKeepsTheCopies) {
 
   auto second = start();
   ASSERT_TRUE(second);
-  EXPECT_TRUE(second->wait_for_notice("Recovered 1 unsaved files after the app quit unexpectedly: save them to keep them"))
+  EXPECT_TRUE(second->wait_for_notice(kOneRecovered))
       << second->log();
   ASSERT_EQ(open_file_count(*second), 1u);
   const json::Value late =
@@ -193,6 +197,66 @@ TEST_F(RecoveryWindowTest, AnEditorThatCantKeepCopiesSaysSo) {
             std::string::npos)
       << editor->log();
   ASSERT_TRUE(editor->quit());
+}
+
+// A copy that can't be reopened stays for the next start, and the start
+// says so once, with where it is kept. It used to stay in silence.
+TEST_F(RecoveryWindowTest, ACopyThatCantBeReopenedIsSaid) {
+  ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+  const fs::path recovery = data_folder() / "Recovery";
+  const fs::path dead = recovery / "1-0123456789abcdef";
+  fs::create_directories(dead);
+  std::ofstream(dead / "lock") << "";
+  std::ofstream(dead / "3.sketvane") << "not a document";
+  auto editor = start();
+  ASSERT_TRUE(editor);
+  const std::string said =
+      "1 unsaved copy couldn't be reopened after the app quit unexpectedly: it is kept in " + recovery.string();
+  EXPECT_TRUE(editor->wait_for_notice(said)) << editor->log();
+  EXPECT_NE(editor->log().find("recovery: couldn't reopen " + (dead / "3.sketvane").string()), std::string::npos)
+      << editor->log();
+  EXPECT_TRUE(fs::exists(dead / "3.sketvane"));
+  ASSERT_TRUE(editor->quit());
+}
+
+// A restart killed after its own copy of a reopened tab was in place and
+// before it let the dead copy go leaves the tab's work twice on disk; the
+// next start reopens it once (and every later start too). It used to open
+// two tabs of it, and keep copies of both from then on.
+TEST_F(RecoveryWindowTest, TwoCopiesOfOneTabsWorkReopenOnce) {
+  ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+  std::vector<fs::path> copies;
+  auto first = start_with_an_unsaved_copy(copies);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(copies.size(), 1u);
+  const fs::path recovery = data_folder() / "Recovery";
+  kill_now(first);
+  const fs::path aside = scratch_.path / "dead-copy.sketvane";
+  fs::copy_file(copies[0], aside);
+
+  // The restart puts its own copy in place and lets the dead one go; it is
+  // killed then, and the dead copy is put back as it would still be had
+  // the kill come between the two.
+  auto second = start();
+  ASSERT_TRUE(second);
+  std::vector<fs::path> own;
+  ASSERT_TRUE(poll_until([&] { return !(own = copies_of(recovery, second->pid())).empty(); })) << recovery;
+  kill_now(second);
+  fs::create_directories(copies[0].parent_path());
+  std::ofstream(copies[0].parent_path() / "lock") << "";
+  fs::copy_file(aside, copies[0], fs::copy_options::overwrite_existing);
+
+  for (int start_number = 0; start_number < 2; ++start_number) {
+    SCOPED_TRACE(start_number);
+    auto again = start();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->wait_for_notice(kOneRecovered))
+        << again->log();
+    EXPECT_EQ(open_file_count(*again), 1u);
+    // Its own copy in place, both dead ones go.
+    ASSERT_TRUE(poll_until([&] { return only_own_copies(recovery, *again); })) << recovery;
+    kill_now(again);
+  }
 }
 
 }  // namespace
