@@ -316,6 +316,11 @@ std::expected<void, std::string> bind_control_listener(asio::ip::tcp::acceptor& 
   if (!ip.is_loopback()) return std::unexpected("not a loopback address: `" + std::string(address) + "`");
   const asio::ip::tcp::endpoint endpoint(ip, port);
   acceptor.open(endpoint.protocol(), ec);
+  // An editor started again on the port right after one a client was
+  // attached to finds the old connection's address still waiting out its
+  // close; reuse lets it listen at once, as a client that attaches again
+  // expects.
+  if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return std::unexpected(ec.message());

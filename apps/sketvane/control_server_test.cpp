@@ -199,6 +199,37 @@ TEST(ControlServer, ListensOnTheLoopbackInterfaceOnly) {
   EXPECT_TRUE(probe.connected());
 }
 
+// An editor started again on the port right after the last one ended
+// listens at once, although a connection the old one closed first still
+// waits out its close on that port: an agent attached to the port picks
+// the new editor up. Binding used to fail for about a minute ("Address
+// already in use").
+TEST(ControlServer, AServerStartedAgainOnThePortListensAtOnce) {
+  std::uint16_t port = 0;
+  {
+    Server s;
+    FakeUi ui(s.queue);
+    port = s.port();
+    ASSERT_NE(port, 0);
+    // The server closes this connection first, which leaves the port's
+    // side of it waiting.
+    Client refused(port);
+    ASSERT_TRUE(refused.connected());
+    refused.send(R"({"token":"wrong","method":"echo"})" "\n");
+    EXPECT_TRUE(refused.closed_silently());
+  }
+  auto queue = std::make_shared<ControlQueue>();
+  auto slot = std::make_shared<UiContextSlot>();
+  auto again = ControlServer::start("127.0.0.1", port, queue, slot, {.timeout = 20s, .max_line = kMaxControlLine,
+                                                                     .token = kToken});
+  ASSERT_TRUE(again) << again.error();
+  FakeUi ui(queue);
+  Client c(port);
+  ASSERT_TRUE(c.connected());
+  c.send(hello());
+  EXPECT_EQ(c.line(), R"({"id":0,"ok":true,"result":{}})");
+}
+
 TEST(ControlServer, LimitsLineLength) {
   Server s({.timeout = 20s, .max_line = 60, .token = kToken});
   FakeUi ui(s.queue);
