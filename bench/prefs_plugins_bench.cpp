@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/core/engine.hpp"
@@ -108,5 +109,37 @@ void BM_ImportPlugin(benchmark::State& state) {
   count_bytes(state, dir.path);
 }
 BENCHMARK(BM_ImportPlugin)->Arg(10)->Arg(150)->Arg(160)->Unit(benchmark::kMillisecond);
+
+// What the editor does when a setting changes with N plugins installed, as
+// it holds them after a start: the preferences read back from their files,
+// compared with those last written, copied as the last written, and saved.
+void BM_SettingChangeWithLoadedPlugins(benchmark::State& state) {
+  const WorkDir dir("loaded");
+  const sketvane::app::SecretCodec codec;
+  {
+    sketvane::app::PluginFiles first;
+    if (auto saved = sketvane::app::save_prefs(dir.path, prefs_with_plugins(static_cast<int>(state.range(0))), codec,
+                                               &first);
+        !saved)
+      state.SkipWithError(saved.error().c_str());
+  }
+  sketvane::app::PluginFiles files;
+  std::optional<Prefs> loaded = sketvane::app::load_prefs_from(dir.path, codec, nullptr, &files);
+  if (!loaded || loaded->plugins.size() != static_cast<std::size_t>(state.range(0))) {
+    state.SkipWithError("the plugins did not load");
+    return;
+  }
+  Prefs prefs = std::move(*loaded);
+  Prefs written = prefs;
+  for (auto _ : state) {
+    prefs.nudge_small = prefs.nudge_small == 1.0 ? 2.0 : 1.0;
+    if (prefs == written) continue;
+    written = prefs;
+    auto saved = sketvane::app::save_prefs(dir.path, prefs, codec, &files);
+    if (!saved) state.SkipWithError(saved.error().c_str());
+  }
+  count_bytes(state, dir.path);
+}
+BENCHMARK(BM_SettingChangeWithLoadedPlugins)->Arg(10)->Arg(340)->Unit(benchmark::kMillisecond);
 
 }  // namespace
