@@ -81,6 +81,11 @@ inline constexpr std::uint64_t kDefaultDecodeBudget = 1ull << 30;
 // document was that the decoding budget would not take.
 [[nodiscard]] std::optional<std::uint64_t> welcome_snapshot_layers(std::span<const std::uint8_t> bytes);
 
+// Why a guest leaves when its own budget refuses what the host sent, as its
+// close frame (code 1009) tells the host: the document, or a change.
+inline constexpr std::string_view kGuestCantTakeDocument = "the document is larger than it takes in a live session";
+inline constexpr std::string_view kGuestCantTakeChange = "a change was larger than it takes in a live session";
+
 // One record operation in its wire form, appended to `out`, or the
 // encoder's message: the encoder that both programs give their engines for
 // the size of a change list. It fails only for a document value nested too

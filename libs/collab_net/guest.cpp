@@ -340,6 +340,10 @@ class GuestRun {
     const auto* decode = std::get_if<collab::CollabError::Decode>(&error.value);
     return decode && decode->detail == collab::kWireOverBudget;
   }
+  // What the close frame tells the host: a snapshot is the document itself.
+  static std::string_view over_budget_reason(std::span<const std::uint8_t> bytes) {
+    return collab::welcome_snapshot_layers(bytes) ? collab::kGuestCantTakeDocument : collab::kGuestCantTakeChange;
+  }
   static ConnectionEnd over_budget_end(std::span<const std::uint8_t> bytes) {
     if (const std::optional<std::uint64_t> layers = collab::welcome_snapshot_layers(bytes))
       return {ConnectionEnd::Failed{fmt::format("Couldn't join the live session: {}: {} layers", kTooLargeToJoin, *layers)}};
@@ -348,12 +352,12 @@ class GuestRun {
 
   // Ends the connection with a close frame, so that the host sees this
   // guest leave at once; `end` is how the connection ended for the user.
-  void leave_with(ConnectionEnd end) {
+  void leave_with(ConnectionEnd end, std::string_view why) {
     Connection& conn = *conn_;
     if (conn.end || conn.leaving) return;
     conn.leaving = true;
     conn.leave_end = std::move(end);
-    conn.channel.async_close([this](error_code) { finish(take_leave_end()); }, kCloseTooBig);
+    conn.channel.async_close([this](error_code) { finish(take_leave_end()); }, kCloseTooBig, why);
     conn.leave_timer.expires_after(kLeaveGrace);
     conn.leave_timer.async_wait([this](error_code ec) {
       if (!ec) finish(take_leave_end());
@@ -434,7 +438,7 @@ class GuestRun {
                                                  config_.limits.decode_budget_bytes);
     if (!message) {
       if (over_budget(message.error())) {
-        leave_with(over_budget_end(bytes));
+        leave_with(over_budget_end(bytes), over_budget_reason(bytes));
         return start_read();
       }
       return finish({ConnectionEnd::Refused{"the host sent a message this version can't read (" +

@@ -638,6 +638,20 @@ TEST(Guest, ADocumentOverTheGuestsBudgetIsNamedAndTheHostSeesItLeave) {
   ASSERT_TRUE(take_until([&] {
     return has(1, [](const NetEvent& e) { return std::holds_alternative<NetEvent::PeerLeft>(e.value); });
   }));
+  // The host hears why, just before the leaving itself; it used to hear
+  // only that the guest left.
+  const auto leaving = std::ranges::find_if(seen, [](const auto& r) {
+    return r.first == 1 && std::holds_alternative<NetEvent::PeerLeaving>(r.second.value);
+  });
+  const auto left = std::ranges::find_if(seen, [](const auto& r) {
+    return r.first == 1 && std::holds_alternative<NetEvent::PeerLeft>(r.second.value);
+  });
+  ASSERT_NE(leaving, seen.end());
+  EXPECT_LT(leaving - seen.begin(), left - seen.begin());
+  EXPECT_EQ(std::get<NetEvent::PeerLeaving>(leaving->second.value).why,
+            "the document is larger than it takes in a live session");
+  EXPECT_EQ(std::get<NetEvent::PeerLeaving>(leaving->second.value).client_id,
+            std::get<NetEvent::PeerLeft>(left->second.value).client_id);
   host.stop_session(1);
   guest.stop_session(2);
   EXPECT_TRUE(eventually([] { return threads_named("live-") == 0; }));
@@ -647,7 +661,7 @@ TEST(Guest, ADocumentOverTheGuestsBudgetIsNamedAndTheHostSeesItLeave) {
 std::vector<std::string> kinds_until_joined(const std::vector<NetEvent>& events) {
   static const char* const kNames[] = {"Status", "Joined", "PeerJoined", "PeerLeft", "Presence", "Signal", "Message",
                                        "Ended", "Published", "Links", "Hosting", "Reported", "LibraryFetched",
-                                       "Answer"};
+                                       "Answer", "PeerLeaving"};
   std::vector<std::string> out;
   for (const NetEvent& e : events) {
     out.push_back(kNames[e.value.index()]);

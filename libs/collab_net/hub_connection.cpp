@@ -165,6 +165,17 @@ struct ReadResult {
   std::string refusal;
 };
 
+// Why a guest that closed the connection left, when its close frame says
+// it could not take what it was sent (only the reasons guests give are
+// taken; anything else the peer wrote is not shown to the host).
+std::string guest_leave_reason(HubWebSocket& ws) {
+  const websocket::close_reason& frame = ws.reason();
+  if (frame.code != 1009) return {};
+  for (std::string_view known : {collab::kGuestCantTakeDocument, collab::kGuestCantTakeChange})
+    if (std::string_view(frame.reason.data(), frame.reason.size()) == known) return std::string(known);
+  return std::string(collab::kGuestCantTakeChange);
+}
+
 std::string too_large_text(std::uint64_t limit) {
   if (limit < (1u << 20)) {
     return fmt::format("message too large: this server takes at most {} KiB at once here", limit / 1024);
@@ -279,9 +290,10 @@ FirstKind first_kind(const ClientMessage& message) {
   }
 }
 
-void run_connection_reader(HubWebSocket& ws, std::uint64_t connection_id, ConnectionShared& shared,
-                           const NetLimits& limits, std::uint64_t message_limit, std::atomic<std::uint64_t>& pending,
-                           WriterHandle& writer) {
+// Ends with why the guest left, when it said (empty otherwise).
+std::string run_connection_reader(HubWebSocket& ws, std::uint64_t connection_id, ConnectionShared& shared,
+                                  const NetLimits& limits, std::uint64_t message_limit,
+                                  std::atomic<std::uint64_t>& pending, WriterHandle& writer) {
   double allowance = limits.message_burst;
   double signals = 40.0;
   auto refilled = Clock::now();
@@ -296,13 +308,17 @@ void run_connection_reader(HubWebSocket& ws, std::uint64_t connection_id, Connec
     ReadResult read = read_client_message(ws, message_limit, limits.decode_budget_bytes);
     if (read.kind == ReadResult::Kind::Closed) {
       (void)writer.queue.try_push(WriterItem{CloseRequest{CloseFrame{1000, ""}}});
-      return;
+      return guest_leave_reason(ws);
     }
-    if (read.kind == ReadResult::Kind::Refusal) return refuse_connection(writer, read.refusal);
+    if (read.kind == ReadResult::Kind::Refusal) {
+      refuse_connection(writer, read.refusal);
+      return {};
+    }
     refill(allowance, refilled, limits.message_rate, limits.message_burst);
     if (allowance < 1) {
       hub_log()->info("live session: connection {} sends too much; disconnecting it", connection_id);
-      return refuse_connection(writer, "too many messages");
+      refuse_connection(writer, "too many messages");
+      return {};
     }
     allowance -= 1;
     if (std::holds_alternative<ClientMessage::SignalMessage>(read.message.value)) {
@@ -316,12 +332,13 @@ void run_connection_reader(HubWebSocket& ws, std::uint64_t connection_id, Connec
     if (add_to(pending, read.size) > limits.max_inflight_bytes) {
       pending.fetch_sub(read.size);
       hub_log()->info("live session: the hub is behind; dropping connection {}", connection_id);
-      return refuse_connection(writer, std::string(kBusy));
+      refuse_connection(writer, std::string(kBusy));
+      return {};
     }
     if (push_to_hub(shared, HubCommand{HubCommand::ConnectionMessage{std::move(read.message), connection_id,
                                                                       read.size}}) != PushResult::Ok) {
       pending.fetch_sub(read.size);
-      return;
+      return {};
     }
   }
 }
@@ -530,10 +547,12 @@ void serve_hub_connection(Fd socket, std::uint64_t connection_id, const NetLimit
       shared.pending_bytes->fetch_sub(first.size);
       return;
     }
+    std::string why;
     if (set_read_timeout(fd, read_timeout)) {
-      run_connection_reader(ws, connection_id, shared, limits, message_limit, *shared.pending_bytes, *held.writer);
+      why = run_connection_reader(ws, connection_id, shared, limits, message_limit, *shared.pending_bytes,
+                                  *held.writer);
     }
-    (void)push_to_hub(shared, HubCommand{HubCommand::ConnectionClosed{connection_id}});
+    (void)push_to_hub(shared, HubCommand{HubCommand::ConnectionClosed{connection_id, std::move(why)}});
   }();
 
   give_back_counts(*shared.address_counts, held.counted);

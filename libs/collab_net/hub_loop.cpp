@@ -47,7 +47,7 @@ bool handle(HubState& state, HubCommand command) {
             return true;
           },
           [&](HubCommand::ConnectionClosed& c) {
-            remove_connection(state, c.connection_id);
+            remove_connection(state, c.connection_id, c.why);
             return true;
           },
           [&](HubCommand::HostPresence& c) {
@@ -317,7 +317,7 @@ void refuse_connection(WriterHandle& writer, const std::string& reason) {
   (void)writer.queue.try_push(WriterItem{CloseRequest{CloseFrame{1008, cut}}});
 }
 
-void remove_connection(HubState& state, std::uint64_t connection_id) {
+void remove_connection(HubState& state, std::uint64_t connection_id, std::string_view why) {
   auto found = state.connections.find(connection_id);
   if (found == state.connections.end()) return;
   HubConnection connection = std::move(found->second);
@@ -331,6 +331,9 @@ void remove_connection(HubState& state, std::uint64_t connection_id) {
   if (mapped != session.clients.end() && mapped->second == connection_id) session.clients.erase(mapped);
   session.presence_throttles.erase(guest->client_id);
   session.last_presences.erase(guest->client_id);
+  // Ahead of the leaving itself, which the outbox hands on later.
+  if (!why.empty() && session.host_inbox)
+    session.host_inbox->push(engine::NetEvent{engine::NetEvent::PeerLeaving{guest->client_id, std::string(why)}});
   for (auto& event : collab::hub_leave(session.history, guest->client_id, connection_id)) {
     state.outbox.push_back(OutboxItem{std::move(event), session.key});
   }

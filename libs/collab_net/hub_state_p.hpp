@@ -44,6 +44,8 @@ struct HubCommand {
   };
   struct ConnectionClosed {
     std::uint64_t connection_id = 0;
+    // Why the guest left, when it said so in its close frame.
+    std::string why;
   };
   struct HostPresence {
     collab::Presence presence;
@@ -162,7 +164,9 @@ void flush_outbox(HubState& state);
 void presence_step(HubState& state);
 void send_to_connection(HubState& state, std::uint64_t connection_id, const collab::ServerMessage& message);
 void refuse_connection(WriterHandle& writer, const std::string& reason);
-void remove_connection(HubState& state, std::uint64_t connection_id);
+// Ends a connection; a guest's leaving reaches its session. `why` (the
+// guest's own word on why it left) goes to the host first.
+void remove_connection(HubState& state, std::uint64_t connection_id, std::string_view why = {});
 void drop_connections(HubState& state, const std::vector<std::uint64_t>& ids);
 std::optional<FrameBytes> encode_frame(const collab::ServerMessage& message);
 bool queue_frame(HubState& state, std::uint64_t connection_id, const FrameBytes& frame, ChargeRecord& record,

@@ -40,7 +40,8 @@ class WebSocketChannel {
   void async_read(Transport::IoDone done);
   // Sends a close frame with `code` (0: without a status code) and reads
   // until the peer's.
-  void async_close(Transport::Done done, std::uint16_t code = 0);
+  // `reason` (at most 123 bytes) goes with the code in the close frame.
+  void async_close(Transport::Done done, std::uint16_t code = 0, std::string_view reason = {});
 
   // The message last read, and whether it was binary.
   [[nodiscard]] std::span<const std::uint8_t> message() const;

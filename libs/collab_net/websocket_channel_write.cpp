@@ -8,8 +8,11 @@ void WebSocketChannel::async_write(std::span<const std::uint8_t> message, Transp
                             impl_->bound(std::move(done)));
 }
 
-void WebSocketChannel::async_close(Transport::Done done, std::uint16_t code) {
-  impl_->socket.async_close(boost::beast::websocket::close_reason(code), impl_->bound(std::move(done)));
+void WebSocketChannel::async_close(Transport::Done done, std::uint16_t code, std::string_view reason) {
+  boost::beast::websocket::close_reason frame(code);
+  const std::string_view kept = reason.substr(0, 123);
+  frame.reason.assign(kept.data(), kept.size());
+  impl_->socket.async_close(frame, impl_->bound(std::move(done)));
 }
 
 }  // namespace sketvane::collab_net

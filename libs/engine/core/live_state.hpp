@@ -107,6 +107,15 @@ struct LiveSession {
   std::map<std::uint32_t, collab::Peer> peers;
   std::map<std::uint32_t, collab::Presence> presence;
   std::map<std::uint32_t, std::string> peer_chats;
+  // Why a guest is about to leave, as it told the hub, until it has left.
+  std::map<std::uint32_t, std::string> leaving;
+  // The last guest that left saying why: its id, name and reason.
+  struct PeerGone {
+    std::uint32_t client_id = 0;
+    std::string name;
+    std::string why;
+  };
+  std::optional<PeerGone> last_left;
   std::optional<std::uint32_t> spotlight;
   bool spotlighting = false;
   // The host relays cursor chat and spotlight.

@@ -242,6 +242,12 @@ struct NetEvent {
   struct PeerLeft {
     std::uint32_t client_id = 0;
   };
+  // From the hub of a hosted file, just before that guest's `PeerLeft`:
+  // why it left, as it said.
+  struct PeerLeaving {
+    std::uint32_t client_id = 0;
+    std::string why;
+  };
   // Made only by the inbox, from the newest presence it kept per client.
   struct Presence {
     std::uint32_t client_id = 0;
@@ -285,7 +291,7 @@ struct NetEvent {
     std::uint64_t job_id = 0;
   };
   std::variant<Status, Joined, PeerJoined, PeerLeft, Presence, Signal, Message, Ended, Published, Links, Hosting,
-               Reported, LibraryFetched, Answer>
+               Reported, LibraryFetched, Answer, PeerLeaving>
       value;
 };
 

@@ -197,12 +197,20 @@ void apply_session_event(Engine& engine, SessionId id, NetEvent event) {
           post(engine, v.peer.name + " joined" + suffix);
           const std::uint32_t client = v.peer.client_id;
           s.peers.insert_or_assign(client, std::move(v.peer));
+        } else if constexpr (std::is_same_v<T, NetEvent::PeerLeaving>) {
+          s.leaving.insert_or_assign(v.client_id, std::move(v.why));
         } else if constexpr (std::is_same_v<T, NetEvent::PeerLeft>) {
           s.presence.erase(v.client_id);
           s.peer_chats.erase(v.client_id);
           if (s.spotlight == v.client_id) s.spotlight.reset();
+          std::optional<std::string> why;
+          if (auto said = s.leaving.find(v.client_id); said != s.leaving.end()) {
+            why = std::move(said->second);
+            s.leaving.erase(said);
+          }
           if (auto it = s.peers.find(v.client_id); it != s.peers.end()) {
-            post(engine, it->second.name + " left" + suffix);
+            post(engine, it->second.name + " left" + suffix + (why ? ": " + *why : std::string()));
+            if (why) s.last_left = LiveSession::PeerGone{v.client_id, it->second.name, *why};
             s.peers.erase(it);
           }
           if (s.following == v.client_id) end_following(s);

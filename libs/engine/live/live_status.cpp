@@ -192,6 +192,10 @@ Value live_status_json(const Engine& engine, const LiveSession& s) {
       {"fileName", c ? Value(c->document_name) : Value()},
       {"follow", or_null(s.following)},
       {"hosting", s.hosting ? host_info_json(*s.hosting) : Value()},
+      {"lastLeft", s.last_left ? Value(Object{{"id", Value(s.last_left->client_id)},
+                                              {"name", Value(s.last_left->name)},
+                                              {"reason", Value(s.last_left->why)}})
+                               : Value()},
       {"link", c ? Value(c->invite_link) : Value()},
       {"me", c ? Value(c->client_id) : Value()},
       {"name", c ? Value(c->name) : Value()},

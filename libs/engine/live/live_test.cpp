@@ -210,7 +210,7 @@ TEST(LiveStatus, EveryKeyInByteOrder) {
   for (const auto& [k, v] : status.as_object()) keys.emplace_back(k);
   const std::vector<std::string> expected = {
       "access", "address", "attempt", "available", "canHost", "chat",   "code",     "color",   "document",
-      "editing", "fileName", "follow", "hosting", "link",    "me",     "name",     "network", "pages",
+      "editing", "fileName", "follow", "hosting", "lastLeft", "link",  "me",     "name",     "network", "pages",
       "peers",  "published", "readOnly", "reason", "role",   "session", "sessions", "share",   "signals",
       "spotlight", "spotlighting", "status", "syncing", "url"};
   EXPECT_EQ(keys, expected);
@@ -484,6 +484,26 @@ TEST_F(LiveRoom, AnEditTooLargeForOneBatchIsRefusedBeforeItIsRecorded) {
     frames();
     EXPECT_EQ(host.names(), guest.names());
   }
+}
+
+// A guest that left saying why (it could not take the document): the
+// host's notice and status say so. The host used to read only "Guest 1
+// left", and its status nothing.
+TEST_F(LiveRoom, TheHostIsToldWhyAGuestLeft) {
+  const std::uint32_t client = guest.engine.live.sessions.at(1).connection->client_id;
+  const std::string why = "the document is larger than it takes in a live session";
+  apply_session_event(host.engine, 1, NetEvent{NetEvent::PeerLeaving{client, why}});
+  apply_session_event(host.engine, 1, NetEvent{NetEvent::PeerLeft{client}});
+  const Value status = host.ok("collab.peers");
+  EXPECT_EQ(*status.find("status"), Value("live"));
+  EXPECT_TRUE(status.find("peers")->as_array().empty());
+  const Value* left = status.find("lastLeft");
+  ASSERT_NE(left, nullptr);
+  ASSERT_TRUE(left->is_object());
+  EXPECT_EQ(*left->find("id"), Value(client));
+  EXPECT_EQ(*left->find("reason"), Value(why));
+  ASSERT_TRUE(host.engine.notice);
+  EXPECT_TRUE(host.engine.notice->ends_with(" left: " + why)) << *host.engine.notice;
 }
 
 TEST_F(LiveRoom, UndoAfterOthersChangedTheSameLayerPrunesTheSelection) {
