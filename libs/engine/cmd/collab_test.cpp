@@ -15,7 +15,8 @@ TEST(CollabPeers, NoSessionAnswer) {
   const Value expected = json::parse(
       R"({"access": null, "address": null, "attempt": null, "available": false, "canHost": false, "chat": "",
           "code": null, "color": null, "document": null, "editing": null, "fileName": null, "follow": null,
-          "hosting": null, "link": null, "me": null, "name": null, "network": null, "pages": null, "peers": [],
+          "hosting": null, "lastLeft": null, "link": null, "me": null, "name": null, "network": null, "pages": null,
+          "peers": [],
           "published": null, "readOnly": false, "reason": null, "role": null, "session": null, "sessions": [],
           "share": null, "signals": false, "spotlight": null, "spotlighting": false, "status": "off",
           "syncing": false, "url": null})").value();
