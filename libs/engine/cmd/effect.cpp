@@ -27,14 +27,14 @@ CommandError bad_value(std::string_view command, std::string_view key, std::stri
   return CommandError::invalid_params_with(command, fmt::format("`{}`: {}", key, message));
 }
 
-// Removing an entry that is not there is refused rather than reported as
-// done.
+// A layer whose list holds no entry at the index is left as it is, so a
+// short list on one layer never blocks the removal on the others.
 CommandResult remove_entry(Engine& engine, const Value& args, std::string_view command, ListKind list) {
   auto index = arg_count(command, args, "index");
   if (!index) return std::unexpected(index.error());
   return edit_each_target(engine, args, command, [&](doc::Node& n) -> std::expected<void, CommandError> {
-    if (remove_list_items(n, list, *index)) return {};
-    return std::unexpected(CommandError::invalid_params_with(command, no_entry_at_index(list, *index)));
+    remove_list_items(n, list, *index);
+    return {};
   });
 }
 
@@ -71,9 +71,8 @@ CommandResult effect_set(Engine& engine, const Value& args) {
   auto effect = effect_from_value_in_engine(*v);
   if (!effect) return std::unexpected(bad_value(kCommand, "effect", effect.error()));
   return edit_each_target(engine, args, kCommand, [&](doc::Node& n) -> std::expected<void, CommandError> {
-    if (index >= n.cold().effects.size())
-      return std::unexpected(CommandError::invalid_params_with(kCommand, no_entry_at_index(ListKind::Effects, index)));
-    n.cold_mut().effects[index] = *effect;
+    // A layer with fewer effects is passed over.
+    if (index < n.cold().effects.size()) n.cold_mut().effects[index] = *effect;
     return {};
   });
 }

@@ -9,8 +9,6 @@
 #include <string>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/values/component_records.hpp"
@@ -23,14 +21,6 @@
 #include "engine/export/export_args.hpp"
 
 namespace sketvane::engine::edit_cmd {
-
-namespace {
-
-std::string no_setting_at_index(std::uint64_t index) {
-  return fmt::format("no export setting at index {}", index);
-}
-
-}  // namespace
 
 CommandResult export_add(Engine& engine, const Value& args) {
   constexpr std::string_view kCommand = "export.add";
@@ -59,10 +49,9 @@ CommandResult export_update(Engine& engine, const Value& args) {
   if (auto check = parse_export_setting(kCommand, doc::ExportSetting{}, args); !check)
     return std::unexpected(check.error());
   return edit_each_target(engine, args, kCommand, [&](doc::Node& n) -> std::expected<void, CommandError> {
-    // Editing a setting the layer does not have is refused, not passed
-    // over: the caller would otherwise hear of a change that never happened.
-    if (index >= n.rare().exports.size())
-      return std::unexpected(CommandError::invalid_params_with(kCommand, no_setting_at_index(index)));
+    // A layer without a setting at the index is passed over, so a short
+    // list on one layer never blocks the edit on the others.
+    if (index >= n.rare().exports.size()) return {};
     auto next = parse_export_setting(kCommand, n.rare().exports[index], args);
     if (!next) return std::unexpected(next.error());
     n.rare_mut().exports[index] = std::move(*next);
@@ -76,8 +65,7 @@ CommandResult export_remove(Engine& engine, const Value& args) {
   if (!number) return std::unexpected(number.error());
   const std::uint64_t index = list_index_from_number(*number);
   return edit_each_target(engine, args, kCommand, [&](doc::Node& n) -> std::expected<void, CommandError> {
-    if (index >= n.rare().exports.size())
-      return std::unexpected(CommandError::invalid_params_with(kCommand, no_setting_at_index(index)));
+    if (index >= n.rare().exports.size()) return {};
     auto& list = n.rare_mut().exports;
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
     return {};

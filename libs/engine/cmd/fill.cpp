@@ -87,8 +87,7 @@ CommandResult set_paint(Engine& engine, const Value& args, bool fill) {
     if (paints_of(node, fill).empty()) paints_mut(node, fill).push_back(solid(fill ? kDefaultFillGrey : kBlack));
     const std::uint64_t at = index.value_or(paints_of(node, fill).size() - 1);
     if (at >= paints_of(node, fill).size())
-      return std::unexpected(
-          CommandError::invalid_params_with(command, no_entry_at_index(ListKind::Fills, at)));
+      return std::unexpected(CommandError::invalid_params_with(command, fmt::format("no paint at index {}", at)));
     const doc::Paint previous = paints_of(node, fill)[at];
     doc::Paint& p = paints_mut(node, fill)[at];
     if (paint) p = *paint;
@@ -138,14 +137,11 @@ CommandResult edit_paint_list(Engine& engine, const Value& args, bool fill, bool
       paints_mut(node, fill).push_back(given.value_or(default_paint(fill, node.type())));
       continue;
     }
+    // Without an index the top paint goes. A list that holds no entry at
+    // the index is left as it is, so a short list on one layer never
+    // blocks the removal on the others.
     const std::size_t size = paints_of(node, fill).size();
-    // Without an index the top paint goes, and an empty list stays empty;
-    // a named index must exist, or the caller would hear of a removal that
-    // never happened.
-    if (!index && size == 0) continue;
-    const std::uint64_t at = index.value_or(size - 1);
-    if (!remove_list_items(node, list, at))
-      return std::unexpected(CommandError::invalid_params_with(command, no_entry_at_index(list, at)));
+    remove_list_items(node, list, index.value_or(size == 0 ? 0 : size - 1));
   }
   return ok_result();
 }

@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "doc/tree/document.hpp"
 #include "engine/canvas/bound_keys.hpp"
 #include "engine/core/args.hpp"
@@ -81,13 +79,6 @@ std::size_t list_length(const doc::Node& node, ListKind list) {
   return 0;
 }
 
-std::string no_entry_at_index(ListKind list, std::uint64_t index) {
-  std::string_view what = "paint";
-  if (list == ListKind::Effects) what = "effect";
-  if (list == ListKind::LayoutGrids) what = "layout grid";
-  return fmt::format("no {} at index {}", what, index);
-}
-
 bool remove_list_items(doc::Node& node, ListKind list, std::uint64_t index) {
   if (index >= list_length(node, list)) return false;
   with_list_mut(node, list, [&](auto& items) { items.erase(items.begin() + static_cast<std::ptrdiff_t>(index)); });
@@ -106,14 +97,11 @@ CommandResult move_list_item(Engine& engine, const base::json::Value& args, std:
   for (NodeId id : *targets) {
     const OpenDoc* tab = engine.active_tab();
     if (!tab) return std::unexpected(CommandError::no_open_document());
+    // A layer whose list is too short to hold both places is passed over
+    // untouched, so that one short list never blocks the move on the
+    // others; nor is a move onto its own place recorded as a change.
     const doc::Node* seen = tab->document->node(id);
-    if (!seen) return std::unexpected(CommandError::no_such_node(id));
-    // An index past the list would leave the layer as it was while the
-    // caller is told it moved: refuse it instead.
-    const std::uint64_t far = std::max(*from, *to);
-    if (far >= list_length(*seen, list))
-      return std::unexpected(CommandError::invalid_params_with(command, no_entry_at_index(list, far)));
-    if (*from == *to) continue;
+    if (!seen || *from == *to || std::max(*from, *to) >= list_length(*seen, list)) continue;
     auto d = active_doc_mut(engine);
     if (!d) return std::unexpected(d.error());
     auto node = (*d)->node_mut(id);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <string>
 #include <string_view>
 
 #include "base/json/value.hpp"
@@ -44,19 +43,15 @@ template <class F>
 // The number of entries of the list on the layer.
 std::size_t list_length(const doc::Node& node, ListKind list);
 
-// The error detail for an index past the end of a list ("no paint at index
-// 3", "no effect at index 3", ...).
-std::string no_entry_at_index(ListKind list, std::uint64_t index);
-
 // Removes the entry at the index; later entries and their bindings move
 // down by one and the removed entry's bindings are dropped. False (and
 // nothing changed) when the index is past the end.
 bool remove_list_items(doc::Node& node, ListKind list, std::uint64_t index);
 
 // The handler core of the list moves: reads "from" and "to", and moves the
-// entry on every target so that it ends at "to", its bindings with it. An
-// index past a target's list is an error; moving an entry onto its own
-// place changes nothing.
+// entry on every target so that it ends at "to", its bindings with it. A
+// target whose list is too short, or a move onto the entry's own place,
+// leaves that target as it was.
 [[nodiscard]] CommandResult move_list_item(Engine& engine, const base::json::Value& args,
                                            std::string_view command, ListKind list);
 
