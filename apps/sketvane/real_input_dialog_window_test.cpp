@@ -358,10 +358,10 @@ TEST_F(RealInputDialogTest, TheExportDialogsRowsAreReportedWhereTheyAreDrawn) {
       << at(wait_steady("button", "PNG @2x").centre());
 }
 
-// Shift+A on a layer that fills the width of its stack: the frame that
-// wraps it fills that width in its place (it follows the stack when the
-// stack widens), and the layer goes on filling the frame.
-TEST_F(RealInputDialogTest, ShiftAOnALayerThatFillsItsStackKeepsFill) {
+// Shift+A on a layer that fills the width of its stack wraps it in a new
+// auto-layout frame that hugs it, as every frame that gets an auto layout
+// does.
+TEST_F(RealInputDialogTest, ShiftAOnALayerThatFillsItsStackWrapsItInAHuggingFrame) {
   start();
   exec("file.new");
   exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
@@ -384,7 +384,7 @@ TEST_F(RealInputDialogTest, ShiftAOnALayerThatFillsItsStackKeepsFill) {
     wrapper = json::to_string(kid.is_object() ? member(kid, "id") : kid);
     return wrapper != field;
   })) << json::to_string(node(stack));
-  EXPECT_EQ(json::to_string(member(node(wrapper), "sizing")), R"({"horizontal":"fill","vertical":"hug"})");
+  EXPECT_EQ(json::to_string(member(node(wrapper), "sizing")), R"({"horizontal":"hug","vertical":"hug"})");
   EXPECT_EQ(box(wrapper)[2], width) << json::to_string(node(wrapper));
 
   set_props(stack, R"({"width":490})");

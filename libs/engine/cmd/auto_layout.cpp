@@ -60,18 +60,6 @@ geom::Bounds child_box(const doc::Node& c) {
 // sort's contract.
 bool total_less(double p, double q) { return std::strong_order(p, q) < 0; }
 
-// Whether the boxes, sorted by their start along the axis (top edges for
-// `by_top`), each begin at or after the end of the one before.
-bool in_sequence(std::vector<geom::Bounds> boxes, bool by_top) {
-  auto start = [&](const geom::Bounds& b) { return by_top ? b.y0 : b.x0; };
-  auto end = [&](const geom::Bounds& b) { return by_top ? b.y1 : b.x1; };
-  std::stable_sort(boxes.begin(), boxes.end(),
-                   [&](const geom::Bounds& p, const geom::Bounds& q) { return total_less(start(p), start(q)); });
-  for (std::size_t i = 1; i < boxes.size(); ++i)
-    if (!(start(boxes[i]) >= end(boxes[i - 1]))) return false;
-  return true;
-}
-
 // The layout that moves the children least: its direction from the shape of
 // their union, its gap from their spacing, its padding from their margins.
 doc::AutoLayout inferred_layout(const doc::Document& d, const doc::Node& frame) {
@@ -85,11 +73,7 @@ doc::AutoLayout inferred_layout(const doc::Document& d, const doc::Node& frame) 
   if (boxes.empty()) return layout;
   geom::Bounds u = boxes.front();
   for (const geom::Bounds& b : boxes) u = u.united(b);
-  // Children that lie one after another along only one axis flow along
-  // it, whatever the shape of their union: a column of wide rows stays a
-  // column. When they do along both or neither, the union's shape decides.
-  const bool stacked = in_sequence(boxes, true), side_by_side = in_sequence(boxes, false);
-  const bool vertical = stacked != side_by_side ? stacked : u.height() > u.width();
+  const bool vertical = u.height() > u.width();
   layout.mode = vertical ? doc::LayoutMode::Vertical : doc::LayoutMode::Horizontal;
   if (boxes.size() > 1) {
     auto start = [&](const geom::Bounds& b) { return vertical ? b.y0 : b.x0; };
@@ -128,21 +112,6 @@ std::vector<NodeId> sorted_children(const doc::Document& d, const doc::Node& fra
   return out;
 }
 
-// The axes along which every one of the layers fills its parent's layout.
-struct FillAxes {
-  bool h = false;
-  bool v = false;
-};
-FillAxes fill_axes_of(const doc::Document& d, const std::vector<NodeId>& ids) {
-  FillAxes out{!ids.empty(), !ids.empty()};
-  for (NodeId id : ids) {
-    const doc::Node* n = d.node(id);
-    out.h = out.h && n && n->child_layout->sizing_h == doc::Sizing::Fill;
-    out.v = out.v && n && n->child_layout->sizing_v == doc::Sizing::Fill;
-  }
-  return out;
-}
-
 Value id_list(const std::vector<NodeId>& ids) {
   Array out;
   for (NodeId id : ids) out.push_back(Value(id));
@@ -160,10 +129,6 @@ CommandResult add_auto_layout(Engine& engine, const Value& args) {
 
   std::vector<NodeId> frames = *targets;
   const bool all_frames = std::ranges::all_of(frames, [&](NodeId id) { return takes_layout_itself(tab->document->node(id)); });
-  // Layers that fill their parent's layout along an axis keep filling it
-  // there: a frame laid out itself keeps its own fill, and the new frame
-  // that wraps them takes it over when they all share it.
-  const FillAxes shared_fill = fill_axes_of(*tab->document, frames);
   if (!all_frames) {
     auto wrapped = wrap_layers(engine, Value(Object{{"ids", id_list(frames)}}), WrapKind::Frame);
     if (!wrapped) return wrapped;
@@ -176,11 +141,6 @@ CommandResult add_auto_layout(Engine& engine, const Value& args) {
     if (!f) return std::unexpected(CommandError::no_such_node(*frame));
     f->fills = doc::SharedList<doc::Paint>{};
     f->clip = false;
-    if (shared_fill.h || shared_fill.v) {
-      doc::ChildLayout& cl = f->child_layout.mut();
-      if (shared_fill.h) cl.sizing_h = doc::Sizing::Fill;
-      if (shared_fill.v) cl.sizing_v = doc::Sizing::Fill;
-    }
     frames = {*frame};
   }
 
@@ -193,16 +153,15 @@ CommandResult add_auto_layout(Engine& engine, const Value& args) {
     doc::AutoLayout layout = inferred_layout(d, *n);
     if (direction) layout.mode = direction_mode(*direction);
     std::vector<NodeId> order = sorted_children(d, *n, layout.mode == doc::LayoutMode::Vertical);
-    const bool has_children = std::ranges::any_of(n->children, [&](NodeId child) { return d.node(child) != nullptr; });
     doc::Node* w = d.get_node_mut(id);
     w->children = std::move(order);
     w->layout = std::move(layout);
-    // A frame with nothing to hug keeps its size: hugging would shrink it
-    // to its padding.
-    if (!has_children) continue;
+    // The frame hugs what it holds, whatever its sizing was (a frame that
+    // filled its parent's layout included); an empty frame shrinks to its
+    // padding.
     doc::ChildLayout& cl = w->child_layout.mut();
-    if (cl.sizing_h != doc::Sizing::Fill) cl.sizing_h = doc::Sizing::Hug;
-    if (cl.sizing_v != doc::Sizing::Fill) cl.sizing_v = doc::Sizing::Hug;
+    cl.sizing_h = doc::Sizing::Hug;
+    cl.sizing_v = doc::Sizing::Hug;
   }
   set_selection(engine, frames);
   return Value(Object{{"ids", id_list(frames)}});
