@@ -83,11 +83,10 @@ CommandResult set_default_properties(Engine& engine, const Value& args) {
   if (ids.empty()) return std::unexpected(CommandError::invalid_params(kCmd, "select a layer"));
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  // A missing layer has no properties to keep: storing null and answering
-  // ok would report a change that did not happen.
-  if (!tab->document->node(ids.front())) return std::unexpected(CommandError::no_such_node(ids.front()));
-  // A slot of its own: the properties the user copied stay for the next paste.
-  engine.clipboard.default_properties = property_snapshot(*tab->document, ids.front());
+  // The one slot that "edit.pasteProperties" reads, as a property copy
+  // fills it; a layer that does not exist leaves null there, which a
+  // paste then refuses.
+  engine.clipboard.copied_properties = property_snapshot(*tab->document, ids.front());
   return ok_result();
 }
 

@@ -144,16 +144,5 @@ TEST(CommandBatch, NeedsAnOpenDocumentEvenWhenEmpty) {
   EXPECT_EQ(r.error().to_string(), "no open document");
 }
 
-TEST(SetDefaultProperties, KeepsTheCopiedPropertiesApart) {
-  Engine e = testing::structure_engine();
-  ASSERT_TRUE(execute_command(e, "edit.copyProperties", json(R"({"id": 7})")).has_value());
-  const auto copied = e.clipboard.copied_properties;
-  ASSERT_TRUE(copied.has_value());
-  ASSERT_TRUE(execute_command(e, "edit.setDefaultProperties", json(R"({"id": 8})")).has_value());
-  EXPECT_EQ(e.clipboard.copied_properties, copied);
-  ASSERT_TRUE(e.clipboard.default_properties.has_value());
-  EXPECT_TRUE(e.clipboard.default_properties->is_object());
-}
-
 }  // namespace
 }  // namespace sketvane::engine

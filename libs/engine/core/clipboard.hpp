@@ -32,11 +32,9 @@ struct Clipboard {
   // One entry per copied top-level layer, back to front.
   std::vector<ClipEntry> entries;
   std::optional<std::string> source_path;
-  // The property snapshot of the property copy; copies and cuts leave it.
+  // The property snapshot of the property copy or of the default
+  // properties, whichever was taken last; copies and cuts leave it.
   std::optional<base::json::Value> copied_properties;
-  // The snapshot of "edit.setDefaultProperties", kept apart so that setting
-  // defaults never replaces what the user copied.
-  std::optional<base::json::Value> default_properties;
   // Every stored image that an image paint of a copied record uses.
   std::map<std::string, doc::ImageValue, std::less<>> images;
   TabId source_tab = 0;
