@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/json/value.hpp"
@@ -91,8 +93,14 @@ CommandResult resize_command(Engine& engine, const Value& args) {
   const auto& [session, box] = *group;
   const double w0 = box.width;
   const double h0 = box.height;
-  const double w = std::clamp(optional_number(args, "width").value_or(w0), 0.0, kMaxSize);
-  const double h = std::clamp(optional_number(args, "height").value_or(h0), 0.0, kMaxSize);
+  // Only a size that was given is clamped: the other axis keeps its extent
+  // whatever it is, and so its scale of 1.
+  auto new_size = [&](std::string_view key, double old) {
+    const std::optional<double> given = optional_number(args, key);
+    return given ? std::clamp(*given, 0.0, kMaxSize) : old;
+  };
+  const double w = new_size("width", w0);
+  const double h = new_size("height", h0);
   const Value* centre_value = arg_value(args, "center");
   const bool centre = centre_value && value_as_bool(*centre_value).value_or(false);
   // A flat axis is never stretched: its scale stays 1 and it does not move.

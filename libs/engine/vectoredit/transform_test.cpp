@@ -93,6 +93,12 @@ TEST(PointTransforms, Resize) {
     EXPECT_EQ(page_points(e, 19), c.expected) << c.args;
     EXPECT_EQ(undo_steps(e), before + 1) << c.args;
   }
+  // Only the size given is clamped: a box already wider than the largest
+  // size keeps its width when only its height changes.
+  Engine wide = editing("[19]", R"({"vertices": [0, 1, 2, 3]})");
+  ASSERT_EQ(vector_answer(wide, "vector.edit.transform", R"({"matrix": [200000, 0, 0, 1, 0, 0]})"), R"({"ok":true})");
+  ASSERT_EQ(vector_answer(wide, "vector.edit.resize", R"({"height": 20})"), R"({"ok":true})");
+  EXPECT_EQ(page_points(wide, 19), (Points{{0, 200}, {20000000, 200}, {20000000, 220}, {0, 220}}));
   // A flat axis stays flat under a second resize.
   Engine e = editing("[19]", R"({"vertices": [0, 1]})");
   ASSERT_EQ(vector_answer(e, "vector.edit.resize", R"({"width": 0})"), R"({"ok":true})");
