@@ -135,6 +135,10 @@ TEST(RectStrokeOutline, SidesPlacedByAlignment) {
     EXPECT_EQ(bounds_of(p), c.outer) << static_cast<int>(c.align);
   }
   EXPECT_TRUE(rect_stroke_outline(0, 0, {0, 0, 0, 0}, doc::StrokeAlign::Inside).empty());
+  // Sides may be stored negative; they draw as 0.
+  const geom::BezierPath negative = rect_stroke_outline(20, 10, {2, -1, 2, -1}, doc::StrokeAlign::Outside);
+  EXPECT_EQ(bounds_of(negative), (geom::Bounds{0, -2, 20, 12}));
+  EXPECT_EQ(negative, rect_stroke_outline(20, 10, {2, 0, 2, 0}, doc::StrokeAlign::Outside));
 }
 
 TEST(NodeStrokePath, NoneWithoutAStroke) {

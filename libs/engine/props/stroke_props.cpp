@@ -40,14 +40,13 @@ PropStatus set_align(PropContext& ctx, const json::Value& value) {
   return {};
 }
 
-// Per-side weights are never stored negative: a negative weight draws
-// nothing sensible and the outline code reads it as an inside-out stroke.
+// The four weights are kept as given, negative ones too, so that they read
+// back as they were written; drawing takes a negative side as 0.
 PropStatus set_sides(PropContext& ctx, const json::Value& value) {
   std::optional<std::array<double, 4>> sides;
   if (!value.is_null()) {
     sides = value_as_sides(value);
     if (!sides) return std::unexpected(prop_error(ctx, "strokeSides: [t,r,b,l]"));
-    for (double& w : *sides) w = std::max(w, 0.0);
   }
   auto s = stroke_of(ctx);
   if (!s) return std::unexpected(s.error());
