@@ -66,6 +66,21 @@ class OwnFileProgram : public testing::ScratchTest {
     return testing::lines_of(ran.out);
   }
 
+  // `info` and `convert` both refuse the file with the error, and convert
+  // leaves what was at its output as it was.
+  void expect_refused(const std::string& file, const std::string& error) {
+    SCOPED_TRACE(file);
+    auto info = run({"info", file});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.out, "");
+    EXPECT_EQ(info.err, "error: can't open " + file + ": " + error + "\n");
+    write("out.sketvane", "what was there");
+    auto converted = run({"convert", file, "out.sketvane"});
+    EXPECT_EQ(converted.status, 1);
+    EXPECT_EQ(converted.err, "error: can't open " + file + ": " + error + "\n");
+    EXPECT_EQ(testing::read_file(path("out.sketvane")), "what was there");
+  }
+
   // Names of the files left in the scratch folder.
   std::vector<std::string> files_here() const {
     std::vector<std::string> names;
@@ -392,21 +407,42 @@ TEST_F(OwnFileProgram, BrokenRequiredPartsAreRefusedAndNothingIsWritten) {
       {"far.sketvane", "this file was saved by a newer tallowbay UI (format version 4294967295)"},
       {"tail.json", "not a valid tallowbay UI file: trailing characters at line 1 column 15"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    auto info = run({"info", c.file});
-    EXPECT_EQ(info.status, 1);
-    EXPECT_EQ(info.out, "");
-    EXPECT_EQ(info.err, "error: can't open " + c.file + ": " + c.error + "\n");
-
-    write("out.sketvane", "what was there");
-    auto converted = run({"convert", c.file, "out.sketvane"});
-    EXPECT_EQ(converted.status, 1);
-    EXPECT_EQ(converted.err, "error: can't open " + c.file + ": " + c.error + "\n");
-    EXPECT_EQ(testing::read_file(path("out.sketvane")), "what was there");
-  }
+  for (const auto& c : cases) expect_refused(c.file, c.error);
   for (const std::string& name : files_here())
     EXPECT_EQ(name.find(".tmp-sketvane"), std::string::npos) << name;
+}
+
+// A small file whose document would inflate far past what it is, or past
+// what it declares, is refused by name before it inflates, and nothing is
+// written in its place; the file the program saved opens as it was.
+TEST_F(OwnFileProgram, DocumentsThatWouldInflateFarPastTheirFileAreRefused) {
+  const auto made = run_script("make.jsonl",
+                               "{\"command\":\"shape.rectangle\",\"params\":{\"x\":0,\"y\":0,\"width\":40,"
+                               "\"height\":20,\"props\":{\"name\":\"Card\"}}}\n"
+                               "{\"command\":\"file.save\",\"params\":{\"path\":\"made.sketvane\"}}\n");
+  ASSERT_EQ(made.size(), 2u);
+  const std::string saved = testing::read_file(path("made.sketvane"));
+  const std::optional<StoredEntry> document = stored_entry(saved, "document.json");
+  ASSERT_TRUE(document.has_value());
+  ASSERT_EQ(document->compression, format::Compression::Deflate);
+  ASSERT_GT(document->size, 100u);
+  auto opened = run({"info", "made.sketvane"});
+  EXPECT_EQ(opened.status, 0) << opened.err;
+
+  // 100 MiB from a few hundred bytes; the declared size of a real document
+  // cut to 100 bytes.
+  write("inflated.sketvane", with_declared_size(saved, "document.json", 100u << 20));
+  write("short.sketvane", with_declared_size(saved, "document.json", 100));
+  const struct {
+    std::string file, error;
+  } cases[] = {
+      {"inflated.sketvane",
+       fmt::format("not a valid tallowbay UI file: document.json inflates to more than {} times its {} stored bytes, "
+                   "which no file of ours does",
+                   format::kMaxInflateRatio, document->data.size())},
+      {"short.sketvane", "not a valid tallowbay UI file: document.json inflates past the 100 bytes it declares"},
+  };
+  for (const auto& c : cases) expect_refused(c.file, c.error);
 }
 
 }  // namespace

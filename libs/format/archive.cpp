@@ -294,6 +294,10 @@ std::expected<void, FileError> ArchiveWriter::end_entry() {
   if (compressed >= kMax32 || s.uncompressed >= kMax32) {
     return s.fail(fmt::format("{}: the entry reaches 4 GiB", s.name));
   }
+  if (s.compression == Compression::Deflate && s.uncompressed > inflate_allowance(compressed)) {
+    return s.fail(fmt::format("{}: its {} bytes deflate to {}, more than {} times smaller, which a reader refuses",
+                              s.name, s.uncompressed, compressed, kMaxInflateRatio));
+  }
   if (s.header_at >= kMax32) return s.fail(fmt::format("{}: the archive reaches 4 GiB", s.name));
   patch32(s.out, s.header_at + 14, s.crc);
   patch32(s.out, s.header_at + 18, static_cast<std::uint32_t>(compressed));
@@ -485,17 +489,44 @@ struct OwnInflate {
   static constexpr std::size_t kStoredChunk = 16 * 1024;
 };
 
-// An entry being read: never more than limit + 1 bytes are asked for in
-// all, the byte past the limit telling that the entry is too large.
+// An entry being read: never more than one byte past the least of the
+// limit, the declared size and the inflate allowance is asked for in all,
+// that byte telling which one the entry went past.
 struct EntryReading {
   std::unique_ptr<zip_file_t, ZipFileCloser> file;
   std::unique_ptr<OwnInflate> own;  // none: the library inflates
   std::string name;
   std::uint64_t limit = 0;
+  std::uint64_t declared = UINT64_MAX;
+  std::uint64_t allowance = UINT64_MAX;
   std::uint64_t cap = 0;
   std::uint64_t total = 0;
   zip_stat_t stat;
 };
+
+bool is_deflated(const zip_stat_t& st) {
+  return (st.valid & ZIP_STAT_COMP_METHOD) != 0 && st.comp_method != ZIP_CM_STORE;
+}
+
+// The most a deflated entry may inflate to, from its stored size; no bound
+// for a stored one.
+std::uint64_t allowance_of(const zip_stat_t& st) {
+  if (!is_deflated(st) || (st.valid & ZIP_STAT_COMP_SIZE) == 0) return UINT64_MAX;
+  return inflate_allowance(st.comp_size);
+}
+
+std::string inflates_too_far(std::string_view name, std::uint64_t stored) {
+  return fmt::format("{} inflates to more than {} times its {} stored bytes, which no file of ours does", name,
+                     kMaxInflateRatio, stored);
+}
+
+// What the entry's header says, judged before any of it is read.
+std::expected<void, FileError> check_declared(const zip_stat_t& st, std::string_view name, std::uint64_t limit) {
+  if ((st.valid & ZIP_STAT_SIZE) == 0) return {};
+  if (st.size > limit) return std::unexpected(FileError::not_valid(fmt::format("{} is too large", name)));
+  if (st.size > allowance_of(st)) return std::unexpected(FileError::not_valid(inflates_too_far(name, st.comp_size)));
+  return {};
+}
 
 // Our own inflate of a deflated, unencrypted entry whose checksum and sizes
 // the archive declares; none for any other.
@@ -521,9 +552,7 @@ std::expected<EntryReading, FileError> begin_reading(zip_t* z, zip_uint64_t inde
   if (zip_stat_index(z, index, 0, &r.stat) != 0) {
     return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_get_error(z)))));
   }
-  if ((r.stat.valid & ZIP_STAT_SIZE) != 0 && r.stat.size > limit) {
-    return std::unexpected(FileError::not_valid(fmt::format("{} is too large", name)));
-  }
+  if (auto declared = check_declared(r.stat, name, limit); !declared) return std::unexpected(std::move(declared.error()));
   r.file.reset(zip_fopen_index(z, index, 0));
   if (!r.file) {
     return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_get_error(z)))));
@@ -531,7 +560,10 @@ std::expected<EntryReading, FileError> begin_reading(zip_t* z, zip_uint64_t inde
   r.own = own_inflate(z, index, r.stat);
   r.name = std::string(name);
   r.limit = limit;
-  r.cap = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
+  if ((r.stat.valid & ZIP_STAT_SIZE) != 0) r.declared = r.stat.size;
+  r.allowance = allowance_of(r.stat);
+  const std::uint64_t least = std::min({limit, r.declared, r.allowance});
+  r.cap = least == UINT64_MAX ? least : least + 1;
   return r;
 }
 
@@ -577,6 +609,12 @@ std::expected<std::size_t, FileError> read_some(EntryReading& r, std::span<std::
   }
   r.total += static_cast<std::uint64_t>(got);
   if (r.total > r.limit) return std::unexpected(FileError::not_valid(fmt::format("{} is too large", r.name)));
+  // An entry that goes on past the size it declares may go on without end:
+  // it stops here, not at its checksum after the whole of it.
+  if (r.total > r.declared)
+    return std::unexpected(
+        FileError::not_valid(fmt::format("{} inflates past the {} bytes it declares", r.name, r.declared)));
+  if (r.total > r.allowance) return std::unexpected(FileError::not_valid(inflates_too_far(r.name, r.stat.comp_size)));
   return static_cast<std::size_t>(got);
 }
 
@@ -729,6 +767,18 @@ std::optional<std::uint64_t> ArchiveReader::declared_size(std::string_view name)
   zip_stat_init(&st);
   if (zip_stat_index(state_->zip.get(), it->second, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return std::nullopt;
   return st.size;
+}
+
+std::expected<void, FileError> ArchiveReader::check_declared_size(std::string_view name, std::uint64_t limit) const {
+  const auto it = state_->index.find(std::string(name));
+  if (it == state_->index.end()) return std::unexpected(FileError::not_valid(missing_entry(name)));
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(state_->zip.get(), it->second, 0, &st) != 0) {
+    return std::unexpected(
+        FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_get_error(state_->zip.get())))));
+  }
+  return check_declared(st, name, limit);
 }
 
 std::expected<std::vector<std::uint8_t>, FileError> ArchiveReader::read_entry(std::string_view name,

@@ -44,6 +44,23 @@ inline constexpr std::size_t kMaxArchiveEntries = 65535;
 // sizes the archive at once leaves this much over for its deflated entries.
 inline constexpr std::size_t kArchiveDeflateStep = 64 * 1024;
 
+// How far a deflated entry may inflate: to this many times its stored
+// size, or to kInflateRatioFloor bytes when that is more. What the program
+// writes stays far below it (the generated document of the benchmarks, all
+// alike layers, deflates 16-fold; the templates 10- to 13-fold), so an
+// entry past it was made to exhaust memory: a reader refuses it before it
+// inflates any of it, and the writer refuses to write one. The floor keeps
+// small entries of one repeated byte, which deflate up to 1032-fold, out
+// of it.
+inline constexpr std::uint64_t kMaxInflateRatio = 200;
+inline constexpr std::uint64_t kInflateRatioFloor = std::uint64_t{64} << 20;
+
+// The most bytes a deflated entry of `stored` bytes may inflate to.
+constexpr std::uint64_t inflate_allowance(std::uint64_t stored) {
+  if (stored > UINT64_MAX / kMaxInflateRatio) return UINT64_MAX;
+  return stored * kMaxInflateRatio > kInflateRatioFloor ? stored * kMaxInflateRatio : kInflateRatioFloor;
+}
+
 // An entry as an archive keeps it: its bytes still compressed, with the
 // method, checksum and size the archive declares for them. An entry a read
 // could not take in is carried into the next save this way, unchanged.
@@ -136,10 +153,19 @@ class ArchiveReader {
   //    method we can't read, has a broken local header or fails while
   //    decompressing (a wrong checksum among them);
   //  - "{name} is too large" when its declared size is above `limit` or
-  //    more than `limit` bytes come out of it. Never more than `limit` + 1
-  //    bytes are taken out of the entry.
+  //    more than `limit` bytes come out of it;
+  //  - when a deflated entry declares more than inflate_allowance of its
+  //    stored size (refused before anything is inflated), or more bytes
+  //    come out of it than it declares or than that allowance.
+  //  Never more than one byte past the least of these is taken out of the
+  //  entry.
   [[nodiscard]] std::expected<std::vector<std::uint8_t>, FileError> read_entry(std::string_view name,
                                                                               std::uint64_t limit) const;
+
+  // The checks read_entry makes of the entry's declared sizes before it
+  // reads any of it, with the same errors: for a caller that sets aside
+  // room from the declared size before it reads.
+  [[nodiscard]] std::expected<void, FileError> check_declared_size(std::string_view name, std::uint64_t limit) const;
 
   // The bytes of a stored entry where they lie in the archive, for an
   // entry read_entry would give whole and unchanged: stored, unencrypted,

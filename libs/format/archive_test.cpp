@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "format/format_test_support.hpp"
 
 namespace sketvane::format {
@@ -351,6 +353,65 @@ TEST(Archive, LyingSizesNeverGetPastTheLimit) {
   EXPECT_EQ(reader->read_entry("bomb", 1 << 30).error().text(), "not a valid tallowbay UI file: bomb is too large");
 }
 
+// A deflated entry may not inflate past what it declares, nor past
+// kMaxInflateRatio times its stored size once that is above the floor: a
+// size declared past the allowance is refused before anything inflates, a
+// size declared too small stops the reading one byte after it, and the
+// writer does not make an entry a reader would refuse.
+TEST(Archive, EntriesInflatingFarPastTheirStoredSizeAreRefused) {
+  const std::vector<std::uint8_t> zeros(16 << 20, 0);
+  const std::vector<std::uint8_t> zip = build({{"bomb", zeros, Compression::Deflate}});
+  const std::uint64_t stored = ArchiveReader::open(zip)->raw_entry("bomb")->data.size();
+  const std::string too_far = fmt::format(
+      "not a valid tallowbay UI file: bomb inflates to more than {} times its {} stored bytes, which no file of "
+      "ours does",
+      kMaxInflateRatio, stored);
+  const struct {
+    std::uint32_t declared;
+    std::string error;  // empty: read whole
+  } cases[] = {
+      {16u << 20, ""},
+      {(16u << 20) - 1, "not a valid tallowbay UI file: bomb inflates past the 16777215 bytes it declares"},
+      {100, "not a valid tallowbay UI file: bomb inflates past the 100 bytes it declares"},
+      {100u << 20, too_far},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declared);
+    auto bytes = zip;
+    testing::declare_size(bytes, testing::raw_entries(bytes)[0], c.declared);
+    auto reader = ArchiveReader::open(bytes);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text();
+    auto whole = reader->read_entry("bomb", 1 << 30);
+    auto pieces = read_in_pieces(bytes, "bomb", 1 << 30, 1 << 16);
+    auto checked = reader->check_declared_size("bomb", 1 << 30);
+    if (c.error.empty()) {
+      ASSERT_TRUE(whole.has_value()) << whole.error().text();
+      EXPECT_EQ(*whole, zeros);
+      ASSERT_TRUE(pieces.has_value()) << pieces.error().text();
+      EXPECT_TRUE(checked.has_value());
+      continue;
+    }
+    ASSERT_FALSE(whole.has_value());
+    EXPECT_EQ(whole.error().text(), c.error);
+    ASSERT_FALSE(pieces.has_value());
+    EXPECT_EQ(pieces.error().text(), c.error);
+    EXPECT_EQ(checked.has_value(), c.declared <= inflate_allowance(stored));
+  }
+
+  // Past the floor, a deflated entry the reader would refuse is not written.
+  const std::vector<std::uint8_t> more_zeros(kInflateRatioFloor + 1, 0);
+  ArchiveWriter refusing;
+  auto refused = refusing.add_entry("big", more_zeros, Compression::Deflate);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().text().starts_with("big: its 67108865 bytes deflate to ")) << refused.error().text();
+  EXPECT_TRUE(refused.error().text().ends_with(fmt::format(", more than {} times smaller, which a reader refuses",
+                                                           kMaxInflateRatio)))
+      << refused.error().text();
+  // Stored, the same bytes are what they are.
+  ArchiveWriter storing;
+  EXPECT_TRUE(storing.add_entry("big", more_zeros, Compression::Stored).has_value());
+}
+
 TEST(Archive, DamagedEntriesGiveTheEntryNameAndTheLibrarysReason) {
   const std::vector<std::uint8_t> payload = pseudo_random(5000, 9);
   ArchiveWriter w;
@@ -449,20 +510,24 @@ TEST(Archive, DamagedDeflatedEntriesReadAsTheLibraryJudgesThem) {
          z[e.central + 16] ^= 0x01;
        },
        "not a valid tallowbay UI file: d: CRC error"},
-      // The library checks the checksum, not the declared size.
+      // The library checks the checksum, not the declared size; the reading
+      // stops one byte past a declared size, which an entry that goes on may
+      // go on without end.
       {"declared one byte short", [&](std::vector<std::uint8_t>& z) { testing::declare_size(z, e, payload.size() - 1); },
-       nullptr},
+       "not a valid tallowbay UI file: d inflates past the 599999 bytes it declares"},
       {"declared one byte long", [&](std::vector<std::uint8_t>& z) { testing::declare_size(z, e, payload.size() + 1); },
        nullptr},
       {"stored bytes cut short", [&](std::vector<std::uint8_t>& z) { declare_stored(z, stored - 100); },
        "not a valid tallowbay UI file: d: CRC error"},
       // It stops at the stream's end.
       {"a stored byte past the stream", [&](std::vector<std::uint8_t>& z) { declare_stored(z, stored + 1); }, nullptr},
+      // Broken data that inflates to more than was declared stops there,
+      // before its checksum.
       {"broken data in the middle",
        [&](std::vector<std::uint8_t>& z) {
          for (std::size_t i = 0; i < 64; ++i) z[data + stored / 2 + i] ^= 0x5a;
        },
-       "not a valid tallowbay UI file: d: CRC error"},
+       "not a valid tallowbay UI file: d inflates past the 600000 bytes it declares"},
   };
   for (const Case& c : cases) {
     auto damaged = *zip;

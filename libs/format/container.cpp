@@ -297,6 +297,12 @@ std::expected<OpenedFile, FileError> detail::read_document_file(std::span<const 
   auto archive = ArchiveReader::open(bytes);
   if (!archive) return std::unexpected(std::move(archive.error()));
   const std::optional<std::uint64_t> declared = archive->declared_size(kDocumentEntry);
+  // Room is set aside below from the declared size: a size past what the
+  // entry may inflate to is refused before any of it is.
+  if (declared) {
+    if (auto checked = archive->check_declared_size(kDocumentEntry, limits.document); !checked)
+      return std::unexpected(std::move(checked.error()));
+  }
   // A large document's records, tens of megabytes of them allocated one
   // after another, come from a stretch of huge pages rather than fault in
   // 4 KiB at a time, and a thread of its own faults those pages in ahead of
