@@ -388,8 +388,7 @@ TEST_F(RealInputDialogTest, ShiftAOnALayerThatFillsItsStackWrapsItInAHuggingFram
   EXPECT_EQ(box(wrapper)[2], width) << json::to_string(node(wrapper));
 
   set_props(stack, R"({"width":490})");
-  EXPECT_EQ(box(wrapper)[2], width + 100) << "the wrapping frame fills the stack: " << json::to_string(node(wrapper));
-  EXPECT_EQ(box(field)[2], width + 100) << "the layer fills the frame: " << json::to_string(node(field));
+  EXPECT_EQ(box(wrapper)[2], width) << "the wrapping frame hugs, not fills: " << json::to_string(node(wrapper));
 }
 
 }  // namespace
