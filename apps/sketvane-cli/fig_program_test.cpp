@@ -222,12 +222,13 @@ std::vector<std::uint8_t> zip_of_zeros(const std::vector<std::string>& names, st
 }
 
 // Nine image entries of 240 MiB of zeros, a few hundred kilobytes in the
-// archive, and a small picture last: the images one import reads are held
-// to 2 GiB together, so the ninth and the picture are not read and show
-// the grey placeholder with the budget's warning. Each entry alone is
-// within the limit of one image, and without the budget every one was
-// read, and every picture among them kept, however many the archive held.
-TEST_F(FigProgram, TheImagesOfOneFileAreReadWithinTheirBudget) {
+// archive, and a small picture last: each of the nine would inflate about
+// a thousand times its stored size, so none is inflated at all and they
+// show the grey placeholder, while the picture is read. Before, the nine
+// were inflated one after another until the images' budget of 2 GiB
+// together was spent. (The budget itself is held to in the importer's
+// tests.)
+TEST_F(FigProgram, ImagesThatWouldInflateAThousandfoldAreNotRead) {
   namespace t = format::testing;
   t::ImageRectangles pictures = t::image_rectangles(10);
   const std::string picture = pictures.entries.back();
@@ -239,12 +240,7 @@ TEST_F(FigProgram, TheImagesOfOneFileAreReadWithinTheirBudget) {
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   auto info = run({"info", "images.fig"});
   EXPECT_EQ(info.status, 0) << info.err;
-  EXPECT_NE(info.err.find("note: 10 image fill(s) whose image isn't in the file show a grey placeholder\n"),
-            std::string::npos)
-      << info.err;
-  EXPECT_NE(info.err.find("note: the file's images together exceed 2147483648 bytes; the rest show a grey placeholder\n"),
-            std::string::npos)
-      << info.err;
+  EXPECT_EQ(info.err, "note: 9 image fill(s) whose image isn't in the file show a grey placeholder\n");
 }
 
 // Eight node changes whose parent links loop, the loop entered two ways,
