@@ -117,7 +117,7 @@ void play(const std::shared_ptr<const doc::Document>& document, doc::NodeId star
     in.released = true;
     (void)ui::match_frame(s, spots, in, now += 601);
     check_same_derivation(s);
-    (void)ui::set_current_scroll(s, seed * 37.0, -1.0);
+    (void)ui::present_scroll_to(s, seed * 37.0, -1.0);
     (void)ui::render_document(s);
     stage(s, seed, now);
   }
