@@ -56,12 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto written = app::prefs_file_text(*prefs, codec);
     SKETVANE_FUZZ_CHECK(written.has_value());
     if (!all_finite(*prefs)) return 0;
-    // What the editor writes reads back whole, every field.
+    // What the editor writes reads back whole, every field, but for the
+    // plugins without a folder: their modules live in memory only, so they
+    // last for the run and a save leaves them out.
     std::vector<app::SkippedField> unread;
     auto again = app::prefs_from_file_text(*written, codec, &unread);
     SKETVANE_FUZZ_CHECK(again.has_value());
     SKETVANE_FUZZ_CHECK(unread.empty());
-    SKETVANE_FUZZ_CHECK(*again == *prefs);
+    auto kept = *prefs;
+    std::erase_if(kept.plugins, [](const auto& plugin) { return !plugin.path.has_value(); });
+    SKETVANE_FUZZ_CHECK(*again == kept);
     return 0;
   }
   app::ControlSettings settings{.timeout = std::chrono::seconds(1), .max_line = 4096, .token = "tok"};
