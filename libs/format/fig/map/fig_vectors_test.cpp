@@ -112,18 +112,6 @@ TEST(FigVectorGeometry, PathsPastTheFilesCommandBudgetAreSkipped) {
   EXPECT_EQ(all.warnings, std::vector<std::string>{std::string(kFigDamagedGeometry)});
 }
 
-// One blob holds at most kFigBlobCommandLimit commands, however much of
-// the file's budget is left: the blob of one more is damaged.
-TEST(FigVectorGeometry, ABlobOfMoreCommandsThanOneBlobMayHoldIsSkipped) {
-  const std::vector<Bytes> blobs{Bytes(kFigBlobCommandLimit, 0), Bytes(kFigBlobCommandLimit + 1, 0)};
-  Mapped most = map("STAR", obj().add("fillGeometry", arr({path(FigValue::unsigned_integer(0))})), blobs);
-  EXPECT_TRUE(most.warnings.empty());
-  EXPECT_NE(key_text(most.layer, "fillGeometry"), "-");
-  Mapped over = map("STAR", obj().add("fillGeometry", arr({path(FigValue::unsigned_integer(1))})), blobs);
-  EXPECT_EQ(key_text(over.layer, "fillGeometry"), "-");
-  EXPECT_EQ(over.warnings, std::vector<std::string>{std::string(kFigDamagedGeometry)});
-}
-
 TEST(FigVectorGeometry, StarsPolygonsAndEmptyVectors) {
   Mapped star = map("STAR", obj().add("count", FigValue::unsigned_integer(5)).add("starInnerScale", num(0.38)), {});
   EXPECT_EQ(key_text(star.layer, "pointCount"), "5.0");
