@@ -337,10 +337,11 @@ TEST_F(EditorUseTest, TheUnsavedChangesDialogSavesThenCloses) {
   expect_save_dialog(lines_of(scratch_.path / "dialog-args"), "Plan.sketvane");
 }
 
-// Shift+A on a phone screen of a title and three full-width rows makes a
-// column that keeps the screen's size and the rows' places; on an empty
-// frame it keeps the frame's size.
-TEST_F(EditorUseTest, AutoLayoutByKeyKeepsTheScreen) {
+// Shift+A adds auto layout as the command does: on a phone screen of a
+// title and three full-width rows the direction comes from the shape of
+// the rows together, wider than tall, so they become a row in their order;
+// the screen, and an empty frame, then hug what they hold.
+TEST_F(EditorUseTest, AutoLayoutByKeyFollowsTheShapeOfTheRows) {
   start();
   execute("file.new");
   auto make = [&](const std::string& params) {
@@ -368,11 +369,13 @@ TEST_F(EditorUseTest, AutoLayoutByKeyKeepsTheScreen) {
     execute("select.set", R"({"ids":[)" + frame + "]}");
     input(R"({"key":"A","shift":true})");
     EXPECT_TRUE(within_frames(30, [&] { return mode(frame) != "null"; })) << frame;
-    EXPECT_EQ(get(frame, "width"), "390.0") << frame;
-    EXPECT_EQ(get(frame, "height"), "844.0") << frame;
+    EXPECT_EQ(get(frame, "sizing"), R"({"horizontal":"hug","vertical":"hug"})") << frame;
   }
-  EXPECT_EQ(mode(screen), R"("vertical")");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(get(rows[i], "y"), std::to_string(tops[i]) + ".0") << i;
+  EXPECT_EQ(mode(screen), R"("horizontal")");
+  auto x_of = [&](const std::string& id) {
+    return member(editor().result("node.get", R"({"id":"0:)" + id + R"("})"), "x").number_as_f64().value_or(0);
+  };
+  for (int i = 1; i < 4; ++i) EXPECT_LT(x_of(rows[i - 1]), x_of(rows[i])) << i;
 }
 
 }  // namespace

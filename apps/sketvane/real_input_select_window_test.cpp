@@ -142,6 +142,11 @@ TEST_F(RealInputSelectTest, OneEscapeEndsTextEditingAfterAPanelField) {
   hand().move(on_screen(700, 300));
   hand().key("a", {.shift = true});
   ASSERT_TRUE(wait_until([&] { return prop(frame, "layout").is_object(); })) << json::to_string(prop(frame, "layout"));
+  // Auto layout makes the empty frame hug nothing: it is given its size
+  // back, so that the text below is made inside it.
+  set_props(frame, R"({"sizingH":"fixed","sizingV":"fixed","width":300,"height":400})");
+  ASSERT_TRUE(wait_until([&] { return json::to_string(prop(frame, "height")) == "400.0"; }))
+      << json::to_string(prop(frame, "height"));
   hand().click(wait_steady("button", "Gap between items").centre());
   hand().type("16");
   hand().key("Return");

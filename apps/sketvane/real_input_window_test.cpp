@@ -541,6 +541,10 @@ TEST_F(RealInputTest, ASignInScreenByMouseAndKeyboard) {
   h.move(on_screen(700, 300));
   h.key("a", {.shift = true});
   ASSERT_TRUE(wait_until([&] { return prop(frame, "layout").is_object(); })) << layout_text(frame);
+  // Auto layout makes the empty frame hug nothing: the screen keeps its
+  // size as fixed.
+  set_props(frame, R"({"sizingH":"fixed","sizingV":"fixed","width":390,"height":844})");
+  ASSERT_EQ(box_text(wait_for_box(frame, {100, 100, 390, 844})), box_text({100, 100, 390, 844}));
   if (layout_text(frame).find("ertical") == std::string::npos) h.click(wait_steady("button", "Vertical").centre());
   type_field("Horizontal padding", "24");
   type_field("Vertical padding", "24");
