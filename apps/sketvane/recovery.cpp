@@ -435,17 +435,29 @@ std::pair<bool, double> recovery_tick(RecoveryState& state, engine::Engine& engi
   return {!state.pending.empty(), 0.5};
 }
 
-void finish_recovery(RecoveryStateSlot& slot) {
+namespace {
+
+// Takes the recovery state out of its slot, once every copy's writer has
+// ended; none when recovery was never started or already ended.
+std::optional<RecoveryState> take_settled_state(RecoveryStateSlot& slot) {
   std::optional<RecoveryState> state;
   {
     std::lock_guard lock(slot.mutex);
     state.swap(slot.state);
   }
-  if (!state) return;
+  if (!state) return state;
   for (auto& [id, record] : state->copies) {
     if (record.writer && record.writer->joinable()) record.writer->join();
     record.writer.reset();
   }
+  return state;
+}
+
+}  // namespace
+
+void finish_recovery(RecoveryStateSlot& slot) {
+  std::optional<RecoveryState> state = take_settled_state(slot);
+  if (!state) return;
   state->copies.clear();
   state->lock.reset();
   std::error_code ec;
@@ -464,16 +476,8 @@ void finish_recovery(RecoveryStateSlot& slot) {
 }
 
 void keep_recovery(RecoveryStateSlot& slot, engine::Engine& engine, bool write_last) {
-  std::optional<RecoveryState> state;
-  {
-    std::lock_guard lock(slot.mutex);
-    state.swap(slot.state);
-  }
+  std::optional<RecoveryState> state = take_settled_state(slot);
   if (!state) return;
-  for (auto& [id, record] : state->copies) {
-    if (record.writer && record.writer->joinable()) record.writer->join();
-    record.writer.reset();
-  }
   // What changed since the last pass: the copies must hold the work as it
   // is at the end, not as it was a few seconds before.
   if (write_last) start_recovery_writer(*state, engine, true);
