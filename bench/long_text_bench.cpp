@@ -4,7 +4,10 @@
 // whole as an export does (the page fitted into 16384 pixels, nothing
 // approximated). Beside each side's wall time and peak resident set above
 // its input, the same per character: a text's drawing should cost what is
-// drawn, and laying it out a small constant per character.
+// drawn, and laying it out a small constant per character. A third pair
+// makes the text as a new layer is made, sized by its own width (one long
+// line), then draws it inside a 100 × 100 frame: measuring and drawing
+// should share one layout.
 
 #include <benchmark/benchmark.h>
 
@@ -94,11 +97,33 @@ bench::StepMaker whole_step(std::size_t chars) {
   };
 }
 
+// Made as a new text layer is: its width and height its own, measured, then
+// drawn clipped to the top left 100 × 100 of the view.
+bench::StepMaker made_step(std::size_t chars) {
+  return [chars]() -> bench::Step {
+    auto f = long_text(chars);
+    text::clear_layout_cache();
+    return [f] {
+      static const render::TextServices services = render::text_layout_services();
+      doc::Node& node = **f->doc.node_mut(f->text);
+      node.as<doc::NodeKind::Text>()->auto_resize = doc::TextAutoResize::WidthAndHeight;
+      const auto size = text::text_auto_size(node);
+      node.width = size->width;
+      node.height = size->height;
+      const render::CanvasViewport view{.x = 0, .y = 0, .zoom = 1, .width = 100, .height = 100};
+      const render::PixelBuffer picture = render::render_parallel(f->doc, f->page, view, {}, &services);
+      return picture.width == 100;
+    };
+  };
+}
+
 const std::map<std::string, bench::StepMaker> kSteps = {
     {"view_100k", view_step(kSmall)},
     {"view_1m", view_step(kLarge)},
     {"whole_100k", whole_step(kSmall)},
     {"whole_1m", whole_step(kLarge)},
+    {"made_100k", made_step(kSmall)},
+    {"made_1m", made_step(kLarge)},
 };
 
 void per_character(benchmark::State& state, const std::string& small, const std::string& large) {
@@ -120,6 +145,12 @@ void BM_LongTextWhole(benchmark::State& state) {
   per_character(state, "whole_100k", "whole_1m");
 }
 BENCHMARK(BM_LongTextWhole)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LongTextMade(benchmark::State& state) {
+  bench::compare_steps(state, "made_100k", "made_1m", 3);
+  per_character(state, "made_100k", "made_1m");
+}
+BENCHMARK(BM_LongTextMade)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SKETVANE_FUZZ_CHECK(line.start <= line.end && line.end <= chars);
   }
   for (const auto& g : layout.glyphs) {
-    SKETVANE_FUZZ_CHECK(g.face != nullptr);
+    SKETVANE_FUZZ_CHECK(g.face() != nullptr);
     SKETVANE_FUZZ_CHECK(g.start <= g.end && g.end <= chars);
     SKETVANE_FUZZ_CHECK(g.style < layout.styles.size());
     SKETVANE_FUZZ_CHECK(std::isfinite(g.x) && std::isfinite(g.y));

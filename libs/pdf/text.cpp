@@ -106,13 +106,13 @@ geom::BezierPath write_runs(PdfDrawContext& ctx, PdfSurface& surface, const Text
   for (std::size_t gi : group) {
     const text::LayoutGlyph& g = layer.layout.glyphs[gi];
     std::optional<PdfFont> font;
-    const bool placed = g.face && g.start < g.end && g.end <= char_count && std::isfinite(g.size) && g.size > 0 &&
+    const bool placed = g.face() && g.start < g.end && g.end <= char_count && std::isfinite(g.size) && g.size > 0 &&
                         std::isfinite(g.x) && std::isfinite(g.y);
-    const bool writable = placed && (!g.coords || g.coords->empty());
+    const bool writable = placed && (!g.coords() || g.coords()->empty());
     // A colour picture is drawn as an image (pdf_text); its characters
     // ride on an invisible stand-in glyph of a font that can be embedded.
-    const bool picture = g.face && text::glyph_picture(*g.face, g.glyph_id);
-    const text::FontFace* face = g.face.get();
+    const bool picture = g.face() && text::glyph_picture(*g.face(), g.glyph_id);
+    const text::FontFace* face = g.face().get();
     if (picture) {
       face = placed ? stand_in_face(ctx) : nullptr;
     } else if (g.glyph_id == 0 || !writable) {
@@ -204,7 +204,7 @@ void draw_glyph_pictures(PdfDrawContext& ctx, PdfSurface& surface, const text::T
   for (const text::LayoutGlyph& g : layout.glyphs) {
     const auto placed = text::placed_picture(g);
     if (!placed) continue;
-    auto [it, fresh] = ctx.picture_cache.try_emplace(std::pair{g.face->id, g.glyph_id});
+    auto [it, fresh] = ctx.picture_cache.try_emplace(std::pair{g.face()->id, g.glyph_id});
     if (fresh) {
       // Colour glyph pictures are at most a few hundred pixels a side.
       constexpr std::uint32_t kMaxSide = 1024;

@@ -345,7 +345,7 @@ TEST(DrawText, ColourGlyphsDrawTheirPictures) {
 
   auto layout = std::make_shared<text::TextLayout>();
   text::LayoutGlyph g;
-  g.face = *face;
+  g.shaped_with = text::GlyphFace(*face, nullptr);
   g.x = 4;
   g.y = 26;
   g.size = 24;

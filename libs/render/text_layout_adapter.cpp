@@ -102,11 +102,11 @@ const TextLayoutAdapter::InkIndex& TextLayoutAdapter::ink_index() const {
     };
     std::unordered_map<Key, std::optional<geom::Bounds>, KeyHash> em_ink;
     auto ink_in_em = [&](const text::LayoutGlyph& g) -> const std::optional<geom::Bounds>& {
-      const Key key{g.face.get(), g.glyph_id, g.coords.get()};
+      const Key key{g.face().get(), g.glyph_id, g.coords().get()};
       auto it = em_ink.find(key);
       if (it != em_ink.end()) return it->second;
-      std::optional<geom::Bounds> ink = geom::path_bounding_box(*text::glyph_path(*g.face, g.glyph_id, g.coords));
-      if (const auto picture = text::glyph_picture(*g.face, g.glyph_id)) {
+      std::optional<geom::Bounds> ink = geom::path_bounding_box(*text::glyph_path(*g.face(), g.glyph_id, g.coords()));
+      if (const auto picture = text::glyph_picture(*g.face(), g.glyph_id)) {
         ink = geom::unite(ink, geom::Bounds{std::min(picture->x0, picture->x1), std::min(picture->y0, picture->y1),
                                             std::max(picture->x0, picture->x1), std::max(picture->y0, picture->y1)});
       }
@@ -118,9 +118,9 @@ const TextLayoutAdapter::InkIndex& TextLayoutAdapter::ink_index() const {
       const auto [a, b, c, d, e, f] = g.transform.affine();
       // As glyph_outline and placed_picture: no face, or a transform that
       // collapses the glyph, draws nothing.
-      if (g.face && g.face->units_per_em > 0 && std::abs(a * d - b * c) > 1e-12) {
+      if (g.face() && g.face()->units_per_em > 0 && std::abs(a * d - b * c) > 1e-12) {
         if (const auto& em = ink_in_em(g)) {
-          const double s = g.size / g.face->units_per_em;
+          const double s = g.size / g.face()->units_per_em;
           const geom::Transform placed =
               geom::affine_mul(geom::Transform{a, b, c, d, e, f}, geom::Transform{s, 0, 0, s, g.x, g.y});
           box = outward(geom::transformed_rect_bounds(placed, *em));

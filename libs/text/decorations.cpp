@@ -167,7 +167,7 @@ void decorate_run(const detail::ShapeState& st, const LayoutLine& line, const Ru
   const double s = detail::effective_size(style);
   const FontFace* face = style_index < st.primary.size() && st.primary[style_index]
                              ? st.primary[style_index].get()
-                             : first.face.get();
+                             : first.face().get();
   if (!face || !(face->units_per_em > 0)) return;
   const double k = s / face->units_per_em;
   const auto& look = style.decoration_look;

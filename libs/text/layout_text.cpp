@@ -97,9 +97,12 @@ TextLayoutPtr layout_text(const doc::TextData& text, std::optional<double> wrap_
   const std::uint64_t digest = layout_key_digest(key);
   if (auto hit = cached_layout(key, digest)) return *hit;
   if (text.characters.size() < kShapedOnceBytes) return shape_and_store(key, digest);
-  // A box height only ever truncates. A long text that does not truncate
-  // is laid out once for its width, measured and drawn alike, and that one
-  // layout is stored under its box as well.
+  // A long text's layout is its largest part: it is shaped once for what
+  // shaping reads, measured and drawn alike, and that one layout is stored
+  // under each key it is asked for. A box height only ever truncates, and a
+  // text that sizes its own width is neither wrapped nor aligned in a box.
+  const bool own_width = text.auto_resize == doc::TextAutoResize::WidthAndHeight;
+  if (own_width && wrap_width) return store_layout(key, digest, layout_text(text, std::nullopt, box_height));
   if (box_height && text.auto_resize != doc::TextAutoResize::Truncate)
     return store_layout(key, digest, layout_text(text, wrap_width, std::nullopt));
   return layout_long_text(key, digest);

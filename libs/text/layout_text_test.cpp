@@ -159,6 +159,7 @@ TEST(LayoutText, ALongTextInItsBoxSharesTheLayoutOfItsWidth) {
   std::string words;
   while (words.size() < 40'000) words += "measured and drawn from one layout. ";
   auto t = text_of(words);
+  t.auto_resize = doc::TextAutoResize::Height;
   const TextLayoutPtr measured = layout_text(t, 300.0, std::nullopt);
   const TextLayoutPtr drawn = layout_text(t, 300.0, measured->height);
   EXPECT_EQ(drawn.get(), measured.get());
@@ -173,6 +174,29 @@ TEST(LayoutText, ALongTextInItsBoxSharesTheLayoutOfItsWidth) {
   const TextLayout direct = shape_paragraphs(t, 300.0, 50.0);
   EXPECT_EQ(cut->glyphs.size(), direct.glyphs.size());
   EXPECT_EQ(cut->lines.size(), direct.lines.size());
+}
+
+// A long text that sizes its own width is neither wrapped nor aligned in
+// its box, so the layout that measured it is the one it is drawn from:
+// creating such a text and drawing it holds one copy of its glyphs.
+TEST(LayoutText, ALongTextOfItsOwnWidthIsDrawnFromTheLayoutThatMeasuredIt) {
+  clear_layout_cache();
+  std::string words;
+  while (words.size() < 40'000) words += "sized by its own width. ";
+  auto t = text_of(words);
+  ASSERT_EQ(t.auto_resize, doc::TextAutoResize::WidthAndHeight);
+  const TextLayoutPtr measured = layout_text(t, std::nullopt, std::nullopt);
+  const auto size = text_auto_size(text_node(t, 1, 1));
+  ASSERT_TRUE(size);
+  const auto drawn = layout_text_node(text_node(t, size->width, size->height));
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->first.get(), measured.get());
+  EXPECT_EQ(layout_text(t, 120.0, std::nullopt).get(), measured.get()) << "any width is the same layout";
+
+  // A short text keeps a layout per key: shaping it again costs less than
+  // the search for another.
+  auto short_text = text_of("short");
+  EXPECT_NE(layout_text(short_text, 120.0, std::nullopt).get(), layout_text(short_text, std::nullopt, std::nullopt).get());
 }
 
 TEST(LayoutTextNode, VerticalOffsetTable) {
@@ -248,20 +272,20 @@ TEST(TextAutoSize, Modes) {
 TEST(LayoutText, BuiltinFontsAcrossScripts) {
   auto latin = layout_text(text_of("Hello"), std::nullopt, std::nullopt);
   ASSERT_EQ(latin->glyphs.size(), 5u);
-  for (const auto& g : latin->glyphs) EXPECT_EQ(g.face->family, "Inter");
+  for (const auto& g : latin->glyphs) EXPECT_EQ(g.face()->family, "Inter");
 
   auto arabic = layout_text(text_of("\u0645\u0631\u062D\u0628\u0627 abc"), std::nullopt, std::nullopt);
   ASSERT_EQ(arabic->lines.size(), 1u);
   EXPECT_TRUE(arabic->lines[0].rtl);
-  EXPECT_EQ(arabic->glyphs.front().face->family, "Inter") << "the Latin word is drawn at the left";
-  EXPECT_EQ(arabic->glyphs.back().face->family, "Noto Sans Arabic");
+  EXPECT_EQ(arabic->glyphs.front().face()->family, "Inter") << "the Latin word is drawn at the left";
+  EXPECT_EQ(arabic->glyphs.back().face()->family, "Noto Sans Arabic");
   EXPECT_TRUE(arabic->glyphs.back().rtl);
   EXPECT_EQ(arabic->glyphs.back().start, 0u) << "the first Arabic letter is drawn rightmost";
 
   auto cjk_text = text_of("今日はきょうです今日はきょうです");
   cjk_text.auto_resize = doc::TextAutoResize::Height;
   auto cjk = layout_text(cjk_text, 70.0, std::nullopt);
-  for (const auto& g : cjk->glyphs) EXPECT_EQ(g.face->family, "BIZ UDPGothic");
+  for (const auto& g : cjk->glyphs) EXPECT_EQ(g.face()->family, "BIZ UDPGothic");
   ASSERT_GT(cjk->lines.size(), 1u);
   for (const auto& line : cjk->lines) {
     EXPECT_NE(line.start % 8, 4u) << "the small kana never begins a line";

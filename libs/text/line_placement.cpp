@@ -170,15 +170,16 @@ class Placer {
       emit_marker(br, f, e, rtl, content + double(spaces) * extra, baseline, line_start);
     }
 
-    for (std::size_t i : visual_order(f, v, e, rtl)) {
-      const ShapedGlyph& sg = g[i];
+    // A text without right-to-left characters is drawn in logical order,
+    // with no list of a long line's indices beside its glyphs.
+    const std::vector<std::size_t> order = st_.bidi ? visual_order(f, v, e, rtl) : std::vector<std::size_t>();
+    for (std::size_t k = 0; k < e - f; ++k) {
+      const ShapedGlyph& sg = g[st_.bidi ? order[k] : f + k];
       if (st_.char_of(sg) == U'\n') continue;
       bool space = break_class(st_.char_of(sg)) == BreakClass::Space;
       if (sg.glyph_id != 0 || !space) {
         LayoutGlyph lg;
-        const ShapedFace& shaped = st_.face_of(sg);
-        lg.face = shaped.face;
-        lg.coords = shaped.coords;
+        lg.shaped_with = st_.face_of(sg);
         lg.x = pen + sg.offset_x;
         lg.y = baseline - sg.offset_y;
         lg.size = effective_size(st_.style_at(sg.style)) * sg.scale();
@@ -253,8 +254,8 @@ class Placer {
         }
       }
       if (!face && f < e) {
-        face = st_.face_of(g[f]).face;
-        coords = st_.face_of(g[f]).coords;
+        face = st_.face_of(g[f]).face();
+        coords = st_.face_of(g[f]).coords();
       } else if (!face && !st_.primary.empty()) {
         face = st_.primary[0];
       }
@@ -278,10 +279,10 @@ class Placer {
     } else {
       x = numbered ? rtl_base + 0.5 * size : rtl_base + std::max(e_ - w, 0.0);
     }
+    const GlyphFace marker_face(face, coords);
     for (const auto& [gid, adv] : glyphs) {
       LayoutGlyph lg;
-      lg.face = face;
-      lg.coords = coords;
+      lg.shaped_with = marker_face;
       lg.x = x;
       lg.y = baseline;
       lg.size = size;
@@ -308,14 +309,14 @@ void add_ellipsis(const ShapeState& st, TextLayout& out) {
   const std::size_t taken_index = std::min<std::size_t>(line.glyph_end, out.glyphs.size());
   if (taken_index == 0) return;
   const LayoutGlyph taken = out.glyphs[taken_index - 1];
-  const FontFace& face = *taken.face;
+  const FontFace& face = *taken.face();
   auto glyph_for = [&](char32_t c) -> std::uint32_t { return face.charmap.glyph(c); };
   std::uint32_t dots = face.charmap.contains(U'\u2026') ? glyph_for(U'\u2026') : glyph_for(U'.');
-  const double dots_advance = face.glyph_advance(dots, taken.coords) * taken.size / face.units_per_em;
+  const double dots_advance = face.glyph_advance(dots, taken.coords()) * taken.size / face.units_per_em;
   const double limit = st.wrap_width ? *st.wrap_width : std::numeric_limits<double>::infinity();
   // A space is told by its own face's glyph for U+0020: in mixed-font text
   // the taken glyph's face may number its glyphs otherwise.
-  const auto is_space = [](const LayoutGlyph& g) { return g.face && g.glyph_id == g.face->charmap.glyph(U' '); };
+  const auto is_space = [](const LayoutGlyph& g) { return g.face() && g.glyph_id == g.face()->charmap.glyph(U' '); };
 
   // The line's glyphs are the last of the list: later lines were dropped.
   std::size_t end = std::min<std::size_t>(line.glyph_end, out.glyphs.size());
@@ -325,8 +326,7 @@ void add_ellipsis(const ShapeState& st, TextLayout& out) {
   out.glyphs.erase(out.glyphs.begin() + std::ptrdiff_t(end), out.glyphs.end());
 
   LayoutGlyph dot;
-  dot.face = taken.face;
-  dot.coords = taken.coords;
+  dot.shaped_with = taken.shaped_with;
   dot.x = end > begin ? out.glyphs[end - 1].x + out.glyphs[end - 1].advance : 0;
   dot.y = line.baseline;
   dot.size = taken.size;

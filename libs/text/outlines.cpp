@@ -148,15 +148,15 @@ SharedOutline glyph_path(const FontFace& face, std::uint32_t glyph_id, const Var
 }
 
 geom::BezierPath glyph_outline(const LayoutGlyph& glyph) {
-  if (!glyph.face || !(glyph.face->units_per_em > 0)) return {};
+  if (!glyph.face() || !(glyph.face()->units_per_em > 0)) return {};
   // A glyph that text on a path could not place (its transform all zeros)
   // is not drawn: collapsed onto one point it would only leave stray points
   // in flattened vectors and a dot under a round-joined stroke.
   const auto [a, b, c, d, e, f] = glyph.transform.affine();
   if (!(std::abs(a * d - b * c) > 1e-12)) return {};
-  const double s = glyph.size / glyph.face->units_per_em;
+  const double s = glyph.size / glyph.face()->units_per_em;
   const geom::Transform t = to_transform(glyph.transform);
-  const SharedOutline outline = glyph_path(*glyph.face, glyph.glyph_id, glyph.coords);
+  const SharedOutline outline = glyph_path(*glyph.face(), glyph.glyph_id, glyph.coords());
   return geom::map_points(*outline, [&](geom::Point p) {
     return t.apply({s * p.x + glyph.x, s * p.y + glyph.y});
   });
@@ -251,12 +251,12 @@ std::shared_ptr<const GlyphPicture> glyph_picture(const FontFace& face, std::uin
 }
 
 std::optional<PlacedPicture> placed_picture(const LayoutGlyph& glyph) {
-  if (!glyph.face || !(glyph.face->units_per_em > 0)) return std::nullopt;
+  if (!glyph.face() || !(glyph.face()->units_per_em > 0)) return std::nullopt;
   const auto [a, b, c, d, e, f] = glyph.transform.affine();
   if (!(std::abs(a * d - b * c) > 1e-12)) return std::nullopt;
-  auto picture = glyph_picture(*glyph.face, glyph.glyph_id);
+  auto picture = glyph_picture(*glyph.face(), glyph.glyph_id);
   if (!picture) return std::nullopt;
-  const double s = glyph.size / glyph.face->units_per_em;
+  const double s = glyph.size / glyph.face()->units_per_em;
   // Pixels to font units, font units to the pen position, then the glyph's
   // own transform.
   const geom::Transform in_em{(picture->x1 - picture->x0) / picture->width, 0, 0,

@@ -124,8 +124,7 @@ TEST(GlyphPath, ThreadsShareOneFace) {
 
 LayoutGlyph placed(const FontFacePtr& face, char32_t c, double x, double y, double size) {
   LayoutGlyph g;
-  g.face = face;
-  g.coords = default_coords();
+  g.shaped_with = GlyphFace(face, default_coords());
   g.glyph_id = glyph(*face, c);
   g.x = x;
   g.y = y;

@@ -67,7 +67,7 @@ TEST(ScriptFallback, EveryScriptOfTheTableHasItsGlyphs) {
     const TextLayout layout = shape_paragraphs(db, text_of(characters), std::nullopt, std::nullopt);
     ASSERT_FALSE(layout.glyphs.empty()) << script;
     for (const LayoutGlyph& g : layout.glyphs) {
-      EXPECT_NE(g.glyph_id, 0u) << script << ": character " << g.start << " has no glyph in " << g.face->family;
+      EXPECT_NE(g.glyph_id, 0u) << script << ": character " << g.start << " has no glyph in " << g.face()->family;
     }
   }
 }
@@ -86,7 +86,7 @@ TEST(ScriptFallback, EmojiSequencesAreOnePictureEach) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pictures;
   for (const LayoutGlyph& g : layout.glyphs) {
     EXPECT_NE(g.glyph_id, 0u) << "character " << g.start;
-    if (g.face->family != "Noto Color Emoji") continue;
+    if (g.face()->family != "Noto Color Emoji") continue;
     const auto placed = placed_picture(g);
     if (!placed) continue;
     pictures.emplace_back(g.start, g.end);
@@ -104,7 +104,7 @@ TEST(ScriptFallback, EmojiSequencesAreOnePictureEach) {
   // The text selector keeps a heart text when a text face has one.
   const TextLayout text_heart = shape_paragraphs(db, text_of("\u2764\uFE0E"), std::nullopt, std::nullopt);
   ASSERT_FALSE(text_heart.glyphs.empty());
-  EXPECT_NE(text_heart.glyphs[0].face->family, "Noto Color Emoji");
+  EXPECT_NE(text_heart.glyphs[0].face()->family, "Noto Color Emoji");
 }
 
 // Without installed fonts the built-in faces still serve their scripts:
@@ -115,7 +115,7 @@ TEST(ScriptFallback, BuiltinFacesServeTheirScripts) {
                                            std::nullopt);
   ASSERT_FALSE(thai.glyphs.empty());
   for (const LayoutGlyph& g : thai.glyphs) {
-    EXPECT_EQ(g.face->family, "Noto Sans Thai");
+    EXPECT_EQ(g.face()->family, "Noto Sans Thai");
     EXPECT_NE(g.glyph_id, 0u);
   }
   const TextLayout emoji = shape_paragraphs(db, text_of("\U0001F44D"), std::nullopt, std::nullopt);

@@ -30,7 +30,7 @@ bool ShapeState::paragraph_rtl(std::uint64_t i) const {
 std::uint32_t ShapeState::face_index(const FontFacePtr& face, const VariationCoords& coords) {
   const auto [slot, added] =
       face_slots.try_emplace({face.get(), coords.get()}, static_cast<std::uint32_t>(faces.size()));
-  if (added) faces.push_back({face, coords});
+  if (added) faces.emplace_back(face, coords);
   return slot->second;
 }
 

@@ -40,12 +40,6 @@ struct ShapedGlyph {
   double scale() const { return small_capital ? kSmallCapitalScale : 1.0; }
 };
 
-// A face and the variable-font position it shaped at.
-struct ShapedFace {
-  FontFacePtr face;
-  VariationCoords coords;
-};
-
 // Per character, present only when the text holds right-to-left characters.
 struct BidiTables {
   std::vector<std::uint8_t> level;
@@ -73,7 +67,7 @@ struct ShapeState {
   std::optional<BidiTables> bidi;
   std::vector<std::uint8_t> grapheme_start;
   std::vector<ShapedGlyph> glyphs;
-  std::vector<ShapedFace> faces;  // what ShapedGlyph::face refers to
+  std::vector<GlyphFace> faces;  // what ShapedGlyph::face refers to
   std::map<std::pair<const FontFace*, const void*>, std::uint32_t> face_slots;  // into `faces`
   // List markers and the list indent.
   std::vector<doc::ParaList> pairs;
@@ -90,7 +84,7 @@ struct ShapeState {
   // The character a shaped glyph begins at (a space past the text).
   char32_t char_of(const ShapedGlyph& g) const { return g.start < chars.size() ? chars[g.start] : U' '; }
   // The face a shaped glyph was shaped with.
-  const ShapedFace& face_of(const ShapedGlyph& g) const { return faces[g.face]; }
+  const GlyphFace& face_of(const ShapedGlyph& g) const { return faces[g.face]; }
   // The index of a face and position in `faces`, added when new.
   std::uint32_t face_index(const FontFacePtr& face, const VariationCoords& coords);
 };

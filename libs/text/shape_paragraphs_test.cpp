@@ -61,7 +61,7 @@ std::vector<std::uint64_t> starts(const TextLayout& l) {
 }
 
 std::uint32_t glyph_of(const TextLayout& l, std::size_t i, char32_t c) {
-  return l.glyphs.at(i).face->charmap.at(c);
+  return l.glyphs.at(i).face()->charmap.at(c);
 }
 
 TEST(ShapeParagraphs, LineMetricsFromTheFace) {
@@ -254,7 +254,7 @@ TEST(ShapeParagraphs, TruncationAndEllipsis) {
   EXPECT_TRUE(l.truncated);
   // "bbb " loses its space and the ellipsis follows the last b.
   const auto& dots = l.glyphs.back();
-  EXPECT_EQ(dots.glyph_id, dots.face->charmap.at(U'\u2026'));
+  EXPECT_EQ(dots.glyph_id, dots.face()->charmap.at(U'\u2026'));
   EXPECT_EQ(dots.x, 30);
   EXPECT_EQ(dots.start, dots.end);
   EXPECT_EQ(dots.start, 8u);
@@ -268,7 +268,7 @@ TEST(ShapeParagraphs, TruncationAndEllipsis) {
   EXPECT_EQ(lay(plain, 40.0).lines.size(), 4u) << "max_lines applies to truncating texts only";
 
   auto nodots = lay(t, 40.0, std::nullopt, "layout_mono_nodots.ttf");
-  EXPECT_EQ(nodots.glyphs.back().glyph_id, nodots.glyphs.back().face->charmap.at(U'.'));
+  EXPECT_EQ(nodots.glyphs.back().glyph_id, nodots.glyphs.back().face()->charmap.at(U'.'));
 
   // The box height truncates too, keeping at least one line.
   auto boxed = text_of("aaa bbb ccc ddd");
@@ -329,19 +329,19 @@ TEST(ShapeParagraphs, LeadingTrim) {
 TEST(ShapeParagraphs, FallbackFacesAndClusters) {
   auto l = lay(text_of("a\u05D0"));
   ASSERT_EQ(l.glyphs.size(), 2u);
-  EXPECT_EQ(l.glyphs[0].face->family, "Inter");
-  EXPECT_EQ(l.glyphs[1].face->family, "Noto Sans Arabic");
+  EXPECT_EQ(l.glyphs[0].face()->family, "Inter");
+  EXPECT_EQ(l.glyphs[1].face()->family, "Noto Sans Arabic");
   EXPECT_DOUBLE_EQ(l.glyphs[1].advance, 12.5);
 
   // A combining mark stays with its base letter's face.
   auto mark = lay(text_of("e\u0301"));
-  for (const auto& g : mark.glyphs) EXPECT_EQ(g.face->family, "Inter");
+  for (const auto& g : mark.glyphs) EXPECT_EQ(g.face()->family, "Inter");
 
   // A character that no face maps shows the primary face's missing glyph.
   auto missing = lay(text_of("\u0416"));
   ASSERT_EQ(missing.glyphs.size(), 1u);
   EXPECT_EQ(missing.glyphs[0].glyph_id, 0u);
-  EXPECT_EQ(missing.glyphs[0].face->family, "Inter");
+  EXPECT_EQ(missing.glyphs[0].face()->family, "Inter");
 
   // CR LF is one cluster; only the LF separates paragraphs.
   auto crlf = lay(text_of("a\r\nb"));

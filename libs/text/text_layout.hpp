@@ -9,6 +9,7 @@
 // values of the text's characters), never bytes.
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -60,11 +61,44 @@ class GlyphTransform {
   std::unique_ptr<const Affine> placed_;
 };
 
+// A face and the variable-font position glyphs were shaped at. Every glyph
+// of a shaped run refers to one, counted, so a glyph carries one word for
+// them instead of two shared pointers. Copies share; it is immutable.
+class GlyphFace {
+ public:
+  GlyphFace() = default;
+  GlyphFace(FontFacePtr face, VariationCoords coords)
+      : shared_(face || coords ? new Shared{std::move(face), std::move(coords)} : nullptr) {}
+  GlyphFace(const GlyphFace& other) noexcept : shared_(other.shared_) {
+    if (shared_) shared_->users.fetch_add(1, std::memory_order_relaxed);
+  }
+  GlyphFace(GlyphFace&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
+  GlyphFace& operator=(GlyphFace other) noexcept {
+    std::swap(shared_, other.shared_);
+    return *this;
+  }
+  ~GlyphFace() {
+    if (shared_ && shared_->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete shared_;
+  }
+
+  const FontFacePtr& face() const { return shared_ ? shared_->face : kNoFace; }
+  const VariationCoords& coords() const { return shared_ ? shared_->coords : kNoCoords; }
+
+ private:
+  struct Shared {
+    FontFacePtr face;
+    VariationCoords coords;
+    std::atomic<std::size_t> users{1};
+  };
+  static inline const FontFacePtr kNoFace;
+  static inline const VariationCoords kNoCoords;
+  Shared* shared_ = nullptr;
+};
+
 // One shaped cluster, placed. A long text holds one per character, so the
 // fields are ordered to leave no padding between them.
 struct LayoutGlyph {
-  FontFacePtr face;
-  VariationCoords coords;  // null or empty: the default position
+  GlyphFace shaped_with;   // its face null for a glyph no face could give
   double x = 0;            // pen position on the line
   double y = 0;            // baseline
   double size = 0;         // font size in pixels, small-capitals scaling included
@@ -76,12 +110,15 @@ struct LayoutGlyph {
   GlyphTransform transform;  // the identity unless set
   std::uint32_t style = 0;   // index into TextLayout::styles
   // A font's glyph index (16 bits in any font), sharing its word with the
-  // direction: a long text's glyphs are 96 bytes each.
+  // direction: a long text's glyphs are 72 bytes each.
   std::uint32_t glyph_id : 31 = 0;
   bool rtl : 1 = false;
+
+  const FontFacePtr& face() const { return shaped_with.face(); }
+  const VariationCoords& coords() const { return shaped_with.coords(); }
 };
 
-static_assert(sizeof(LayoutGlyph) <= 96, "a long text holds one LayoutGlyph per character");
+static_assert(sizeof(LayoutGlyph) <= 72, "a long text holds one LayoutGlyph per character");
 
 struct LayoutLine {
   std::uint64_t glyph_start = 0;

@@ -35,7 +35,7 @@ std::string tspan(double x, double y, std::string_view content, bool hidden = fa
 // colour picture (emoji) or the missing glyph. Their characters stay in the
 // text, hidden, and the drawing is written beside it.
 bool drawn_apart(const text::LayoutGlyph& g) {
-  return g.face && (g.glyph_id == 0 || text::glyph_picture(*g.face, g.glyph_id));
+  return g.face() && (g.glyph_id == 0 || text::glyph_picture(*g.face(), g.glyph_id));
 }
 
 // One line's characters as tspans: a single one, or, when some clusters are

@@ -72,8 +72,8 @@ void add_rect(geom::BezierPath& out, double x0, double y0, double x1, double y1,
 // `under`.
 void add_decorations(geom::BezierPath& under, geom::BezierPath& over, const SvgTextSpan& span,
                      const text::LayoutGlyph& g, double width, const Transform& m) {
-  if (!g.face || !(g.face->units_per_em > 0) || !(span.underline || span.line_through || span.overline)) return;
-  const text::FontFace& f = *g.face;
+  if (!g.face() || !(g.face()->units_per_em > 0) || !(span.underline || span.line_through || span.overline)) return;
+  const text::FontFace& f = *g.face();
   const double k = g.size / f.units_per_em;
   const double t = std::max(f.underline_thickness * k, 0.0);
   const double x0 = g.x, x1 = g.x + width;
@@ -299,8 +299,8 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
         if (c < code_points.size() && upright_in(span, code_points[c])) {
           // Upright: centred on the central baseline, the top of its em box
           // (the ascent) at the pen.
-          const double ascent = em_share(g.face.get(), g.face ? g.face->ascent : 0, 0.8);
-          const double descent = em_share(g.face.get(), g.face ? g.face->descent : 0, 0.2);
+          const double ascent = em_share(g.face().get(), g.face() ? g.face()->ascent : 0, 0.8);
+          const double descent = em_share(g.face().get(), g.face() ? g.face()->descent : 0, 0.2);
           const double central = alphabetic + (ascent - descent) / 2 * g.size;
           place = {1, 0, 0, 1, central - g.advance / 2 - g.x, along + ascent * g.size - baseline};
         } else {
