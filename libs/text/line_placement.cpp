@@ -68,7 +68,7 @@ bool covers_all(const FontFace& face, const std::vector<char32_t>& chars) {
 
 class Placer {
  public:
-  Placer(const ShapeState& st, TextLayout& out) : st_(st), out_(out) {
+  Placer(ShapeState& st, TextLayout& out) : st_(st), out_(out) {
     for (std::size_t k = 0; k < std::max<std::size_t>(st.styles.size(), 1); ++k) metrics_.push_back(metrics_of(st, k));
     rules_ = indent_rules(*st.text, st.pairs, st.list_indent);
   }
@@ -98,6 +98,9 @@ class Placer {
     const auto& text = *st_.text;
     const std::size_t f = br.first, e = br.end;
     const bool first_placed = out_.lines.empty();
+    // Lines are placed in order and read at most the last glyph before
+    // their own.
+    st_.glyphs.release_before(f == 0 ? 0 : f - 1);
 
     // Metrics: the maxima over the styles of the line's glyphs.
     StyleMetrics m{};
@@ -174,6 +177,8 @@ class Placer {
     // with no list of a long line's indices beside its glyphs.
     const std::vector<std::size_t> order = st_.bidi ? visual_order(f, v, e, rtl) : std::vector<std::size_t>();
     for (std::size_t k = 0; k < e - f; ++k) {
+      // In logical order a long line lets go of what it has placed.
+      if (!st_.bidi) st_.glyphs.release_before(f + k);
       const ShapedGlyph& sg = g[st_.bidi ? order[k] : f + k];
       if (st_.char_of(sg) == U'\n') continue;
       bool space = break_class(st_.char_of(sg)) == BreakClass::Space;
@@ -295,7 +300,7 @@ class Placer {
     }
   }
 
-  const ShapeState& st_;
+  ShapeState& st_;
   TextLayout& out_;
   std::vector<StyleMetrics> metrics_;
   IndentRules rules_;
@@ -341,7 +346,7 @@ void add_ellipsis(const ShapeState& st, TextLayout& out) {
 
 }  // namespace
 
-void place_lines(const ShapeState& st, const std::vector<LineBreak>& breaks, std::optional<double> box_height,
+void place_lines(ShapeState& st, const std::vector<LineBreak>& breaks, std::optional<double> box_height,
                  TextLayout& out) {
   const auto& text = *st.text;
   // Every shaped glyph but a newline or a space without a glyph is placed

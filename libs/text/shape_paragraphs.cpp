@@ -168,7 +168,8 @@ TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std:
     // only while they are read.
     std::vector<BreakGlyph> breaks_in;
     breaks_in.reserve(st.glyphs.size());
-    for (const auto& g : st.glyphs) {
+    for (std::size_t i = 0; i < st.glyphs.size(); ++i) {
+      const auto& g = st.glyphs[i];
       breaks_in.push_back({st.char_of(g), g.advance, g.letter_spacing, st.paragraph_rtl(g.start)});
     }
     auto rules = indent_rules(text, st.pairs, st.list_indent);
@@ -185,7 +186,7 @@ TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std:
   detail::place_on_path(text, out);
   // The shaped glyphs go before the placed list is fitted, so that the two
   // are never held beside a third copy.
-  std::vector<detail::ShapedGlyph>().swap(st.glyphs);
+  st.glyphs.clear();
   if (out.glyphs.capacity() - out.glyphs.size() > out.glyphs.size() / 16) out.glyphs.shrink_to_fit();
   return out;
 }

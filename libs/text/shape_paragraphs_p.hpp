@@ -4,6 +4,7 @@
 // run styles, resolved faces, bidi and grapheme tables, shaped glyphs, list
 // markers and line breaks. Private to the text module.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +41,49 @@ struct ShapedGlyph {
   double scale() const { return small_capital ? kSmallCapitalScale : 1.0; }
 };
 
+// The shaped glyphs in blocks of 32 MiB, which the allocator maps from the
+// system and gives back when freed: placing lines lets go of each block it
+// has read, so a long text's shaped and placed glyphs are never both held
+// whole. A short text's glyphs are one growing block, as a vector would be.
+class ShapedGlyphs {
+ public:
+  static constexpr std::size_t kBlock = (std::size_t{32} << 20) / sizeof(ShapedGlyph);
+
+  // Room for n glyphs in the first block (at most one block).
+  void reserve(std::size_t n) {
+    if (blocks_.empty()) blocks_.emplace_back();
+    if (blocks_.size() == 1) blocks_.front().reserve(std::min(n, kBlock));
+  }
+  void push_back(const ShapedGlyph& g) {
+    if (blocks_.empty() || blocks_.back().size() == kBlock) {
+      blocks_.emplace_back();
+      if (blocks_.size() > 1) blocks_.back().reserve(kBlock);
+    }
+    blocks_.back().push_back(g);
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // An element of a block that has not been let go.
+  const ShapedGlyph& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  // Frees the blocks that end at or before glyph i; their glyphs are not
+  // read again.
+  void release_before(std::size_t i) {
+    for (; released_ < i / kBlock && released_ < blocks_.size(); ++released_)
+      std::vector<ShapedGlyph>().swap(blocks_[released_]);
+  }
+  void clear() {
+    blocks_.clear();
+    size_ = 0;
+    released_ = 0;
+  }
+
+ private:
+  std::vector<std::vector<ShapedGlyph>> blocks_;
+  std::size_t size_ = 0;
+  std::size_t released_ = 0;  // blocks [0, released_) are freed
+};
+
 // Per character, present only when the text holds right-to-left characters.
 struct BidiTables {
   std::vector<std::uint8_t> level;
@@ -66,7 +110,7 @@ struct ShapeState {
   std::vector<std::pair<std::string, std::vector<FontFacePtr>>> script_fallback;
   std::optional<BidiTables> bidi;
   std::vector<std::uint8_t> grapheme_start;
-  std::vector<ShapedGlyph> glyphs;
+  ShapedGlyphs glyphs;
   std::vector<GlyphFace> faces;  // what ShapedGlyph::face refers to
   std::map<std::pair<const FontFace*, const void*>, std::uint32_t> face_slots;  // into `faces`
   // List markers and the list indent.
@@ -119,7 +163,7 @@ void shape_spans(ShapeState& state);
 // Marker texts and the list indent.
 void build_list_markers(ShapeState& state);
 // Lines and glyph positions, truncation and alignment.
-void place_lines(const ShapeState& state, const std::vector<LineBreak>& breaks, std::optional<double> box_height,
+void place_lines(ShapeState& state, const std::vector<LineBreak>& breaks, std::optional<double> box_height,
                  TextLayout& out);
 // Underline and strikethrough bands on the placed glyphs; `out.styles` holds
 // the run styles, and the styles of coloured decorations are appended.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "text/shape_paragraphs_p.hpp"
 #include "text/test_fonts_p.hpp"
 
 // Layouts over the fixed-advance fixture fonts of tests/data/text
@@ -463,6 +464,53 @@ TEST(ShapeParagraphs, ListMarkersAndIndents) {
   ASSERT_EQ(lw.lines.size(), 2u);
   EXPECT_EQ(lw.lines[1].glyph_end - lw.lines[1].glyph_start, 3u);
   EXPECT_EQ(lw.glyphs[lw.lines[1].glyph_start].x, 30);
+}
+
+}  // namespace
+}  // namespace sketvane::text
+
+namespace sketvane::text {
+namespace {
+
+// The shaped glyphs of a long text are kept in blocks that placing lets go
+// of behind it: each glyph reads back as it was pushed, and a release frees
+// only whole blocks behind the glyph it names.
+TEST(ShapedGlyphs, BlocksReadBackAndAreLetGoOnlyBehindTheGlyphNamed) {
+  using detail::ShapedGlyphs;
+  ShapedGlyphs glyphs;
+  glyphs.reserve(10);
+  const std::size_t n = 2 * ShapedGlyphs::kBlock + 5;
+  for (std::size_t i = 0; i < n; ++i) glyphs.push_back({.start = i, .end = i + 1});
+  ASSERT_EQ(glyphs.size(), n);
+  for (const std::size_t i : {std::size_t{0}, ShapedGlyphs::kBlock - 1, ShapedGlyphs::kBlock, n - 1})
+    EXPECT_EQ(glyphs[i].start, i);
+  glyphs.release_before(ShapedGlyphs::kBlock - 1);  // inside the first block: nothing goes
+  EXPECT_EQ(glyphs[0].start, 0u);
+  glyphs.release_before(ShapedGlyphs::kBlock + 3);  // the first block goes, the second stays
+  EXPECT_EQ(glyphs[ShapedGlyphs::kBlock].start, ShapedGlyphs::kBlock);
+  EXPECT_EQ(glyphs[n - 1].start, n - 1);
+  EXPECT_EQ(glyphs.size(), n) << "letting go does not shorten the list";
+  glyphs.clear();
+  EXPECT_TRUE(glyphs.empty());
+}
+
+// A line longer than a block of shaped glyphs is placed from each block
+// before it is let go: every glyph of one long line of one letter sits one
+// advance after the one before.
+TEST(ShapeParagraphs, ALineLongerThanABlockOfShapedGlyphsIsPlacedWhole) {
+  TextData t;
+  t.characters.assign(detail::ShapedGlyphs::kBlock + 1000, 'a');
+  t.style.font_size = 10;
+  const TextLayout l = shape_paragraphs(t, std::nullopt, std::nullopt);
+  ASSERT_EQ(l.glyphs.size(), t.characters.size());
+  const double advance = l.glyphs[0].advance;
+  ASSERT_GT(advance, 0);
+  std::size_t misplaced = 0;
+  for (std::size_t i = 0; i < l.glyphs.size(); ++i) {
+    const LayoutGlyph& g = l.glyphs[i];
+    if (g.start != i || g.advance != advance || std::fabs(g.x - double(i) * advance) > 1e-6 * double(i + 1)) ++misplaced;
+  }
+  EXPECT_EQ(misplaced, 0u);
 }
 
 }  // namespace
