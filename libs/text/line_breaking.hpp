@@ -8,7 +8,9 @@
 // word overflows, before the glyph that overflows); Hangul syllables break
 // between syllables.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -63,5 +65,61 @@ IndentRules indent_rules(const doc::TextData& text, std::span<const doc::ParaLis
 // Greedy breaking; `wrap_width` absent means lines end only at newlines.
 std::vector<LineBreak> break_lines(std::span<const BreakGlyph> glyphs, const IndentRules& rules,
                                    std::optional<double> wrap_width);
+
+// The same over n glyphs read through g(i) -> BreakGlyph, so that a long
+// text's glyphs are not copied into a list of their own to be broken.
+template <class GlyphAt>
+std::vector<LineBreak> break_lines(std::size_t n, GlyphAt&& g, const IndentRules& rules,
+                                   std::optional<double> wrap_width) {
+  std::vector<LineBreak> lines;
+  const bool wrap = wrap_width.has_value();
+  const double width = wrap ? *wrap_width : 0;
+  std::size_t s = 0;
+  std::uint64_t p = 0;
+  bool first_line = true;
+  while (true) {
+    double w = 0;
+    std::optional<std::size_t> opportunity;
+    std::size_t i = s;
+    bool restarted = false;
+    while (i < n) {
+      const BreakGlyph cur = g(i);
+      if (cur.ch == U'\n') {
+        lines.push_back({s, i + 1, true, p});
+        ++p;
+        s = i + 1;
+        first_line = true;
+        restarted = true;
+        break;
+      }
+      double indent = rules.start_indent(p, first_line, cur.rtl_paragraph);
+      double hang_start = rules.hang_start_allowed && !cur.rtl_paragraph && is_hanging_opening(g(s).ch) ? g(s).advance : 0;
+      double hang_end = rules.hang_end_allowed && !cur.rtl_paragraph && is_hanging_closing(cur.ch) ? cur.advance : 0;
+      w += cur.advance;
+      if (wrap && w - cur.letter_spacing > width - indent + hang_start + hang_end + 0.000001 && i > s &&
+          break_class(cur.ch) != BreakClass::Space) {
+        std::size_t end = opportunity && *opportunity >= s ? *opportunity + 1 : i;
+        lines.push_back({s, end, false, p});
+        s = end;
+        first_line = false;
+        restarted = true;
+        break;
+      }
+      if (i + 1 < n) {
+        BreakClass c = break_class(cur.ch);
+        BreakClass d = break_class(g(i + 1).ch);
+        if (d != BreakClass::Space && d != BreakClass::Closing && c != BreakClass::Opening &&
+            (c == BreakClass::Space || c == BreakClass::Ideographic || c == BreakClass::BreakAfter ||
+             d == BreakClass::Ideographic)) {
+          opportunity = i;
+        }
+      }
+      ++i;
+    }
+    if (!restarted) break;
+  }
+  if (s < n || lines.empty() || lines.back().ends_paragraph) lines.push_back({s, n, true, p});
+  return lines;
+}
 
 }  // namespace sketvane::text

@@ -146,9 +146,9 @@ namespace {
 using detail::ShapeState;
 
 // Texts of at least this many bytes give their scratch back before their
-// lines are placed: the shaper's buffers and the line breaker's input come
-// to some sixty bytes a character, which the allocator would otherwise keep
-// beside the shaped and the placed glyphs, and the layout after them.
+// lines are placed: the shaper's buffers come to tens of bytes a
+// character, which the allocator would otherwise keep beside the shaped and
+// the placed glyphs, and the layout after them.
 constexpr std::size_t kGiveBackBytes = std::size_t{1} << 16;
 
 TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std::optional<double> box_height) {
@@ -162,19 +162,15 @@ TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std:
   if (!sizes_own_width && wrap_width && *wrap_width > 0 && std::isfinite(*wrap_width)) st.wrap_width = wrap_width;
   if (!sizes_own_width && wrap_width) st.box_width = wrap_width;
 
-  std::vector<LineBreak> breaks;
-  {
-    // Let go once the lines are broken: a long text's lists are each held
-    // only while they are read.
-    std::vector<BreakGlyph> breaks_in;
-    breaks_in.reserve(st.glyphs.size());
-    for (std::size_t i = 0; i < st.glyphs.size(); ++i) {
-      const auto& g = st.glyphs[i];
-      breaks_in.push_back({st.char_of(g), g.advance, g.letter_spacing, st.paragraph_rtl(g.start)});
-    }
-    auto rules = indent_rules(text, st.pairs, st.list_indent);
-    breaks = break_lines(breaks_in, rules, st.wrap_width);
-  }
+  // The breaker reads the shaped glyphs where they are, with no list of
+  // its own beside them: 24 more bytes a character while lines are broken.
+  const std::vector<LineBreak> breaks = break_lines(
+      st.glyphs.size(),
+      [&st](std::size_t i) {
+        const auto& g = st.glyphs[i];
+        return BreakGlyph{st.char_of(g), g.advance, g.letter_spacing, st.paragraph_rtl(g.start)};
+      },
+      indent_rules(text, st.pairs, st.list_indent), st.wrap_width);
   if (text.characters.size() >= kGiveBackBytes) (void)platform::give_back_freed_memory();
 
   TextLayout out;
