@@ -226,8 +226,33 @@ class SpanShaper {
     return nullptr;
   }
 
+  // Characters past which an item is shaped in pieces.
+  static constexpr std::uint64_t kPieceChars = 1 << 15;
+
+  // A long item is shaped in pieces that each end after a space, so that the
+  // shaper's buffers (some forty bytes a character) stay small beside a
+  // long text's shaped glyphs. A shaper joins nothing across a space; what a
+  // piece's end loses is only a kerning pair of its last space and the
+  // next piece's first character. An item without spaces is shaped whole.
   void shape_item(std::uint64_t start, std::uint64_t end, const FontFacePtr& face, std::size_t style_index,
                   const doc::TextStyle& style, std::uint8_t level) {
+    const auto& chars = st_.chars;
+    while (end - start > kPieceChars) {
+      std::uint64_t cut = start + kPieceChars;
+      while (cut > start + 1 && chars[cut - 1] != U' ') --cut;
+      if (chars[cut - 1] != U' ') {
+        cut = start + kPieceChars;
+        while (cut < end && chars[cut - 1] != U' ') ++cut;
+        if (cut == end) break;
+      }
+      shape_piece(start, cut, face, style_index, style, level);
+      start = cut;
+    }
+    shape_piece(start, end, face, style_index, style, level);
+  }
+
+  void shape_piece(std::uint64_t start, std::uint64_t end, const FontFacePtr& face, std::size_t style_index,
+                   const doc::TextStyle& style, std::uint8_t level) {
     const auto& chars = st_.chars;
     bool small_caps = style.text_case == doc::TextCase::SmallCaps;
     bool has_smcp = small_caps && std::binary_search(face->features.begin(), face->features.end(),

@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "text/shape_paragraphs_p.hpp"
 #include "text/test_fonts_p.hpp"
 
@@ -511,6 +513,28 @@ TEST(ShapeParagraphs, ALineLongerThanABlockOfShapedGlyphsIsPlacedWhole) {
     if (g.start != i || g.advance != advance || std::fabs(g.x - double(i) * advance) > 1e-6 * double(i + 1)) ++misplaced;
   }
   EXPECT_EQ(misplaced, 0u);
+}
+
+// A long item is shaped in pieces that end after a space: its glyphs still
+// cover every character once, in order, on one line whose pen runs on
+// unbroken, left to right and right to left alike.
+TEST(ShapeParagraphs, ALongItemShapedInPiecesCoversEveryCharacterInOrder) {
+  for (const char* word : {"kerning ", "\u05e9\u05dc\u05d5\u05dd "}) {
+    TextData t;
+    while (t.characters.size() < 200'000) t.characters += word;
+    t.style.font_size = 12;
+    const TextLayout l = shape_paragraphs(t, std::nullopt, std::nullopt);
+    ASSERT_EQ(l.lines.size(), 1u);
+    std::vector<int> covered(base::utf8::char_count(t.characters), 0);
+    std::size_t gaps = 0;
+    for (std::size_t i = 0; i < l.glyphs.size(); ++i) {
+      const LayoutGlyph& g = l.glyphs[i];
+      for (std::uint64_t c = g.start; c < g.end && c < covered.size(); ++c) ++covered[c];
+      if (i > 0 && std::fabs(g.x - (l.glyphs[i - 1].x + l.glyphs[i - 1].advance)) > 1e-6 * (1 + std::fabs(g.x))) ++gaps;
+    }
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), std::ptrdiff_t(covered.size())) << word;
+    EXPECT_EQ(gaps, 0u) << word;
+  }
 }
 
 }  // namespace
