@@ -180,6 +180,51 @@ TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
             R"("Dashboard")");
 }
 
+// In Spanish the recents' sort menu and the template cards read in
+// Spanish: the menu's keys and orders, chosen from it, sort the files, and
+// the Templates page names its cards in Spanish, not in English.
+TEST_F(HomeWindowTest, TheSortMenuAndTheTemplatesReadInSpanish) {
+  (void)wait_for("button", "Recents");
+  exec("pref.language", R"({"language":"es"})");
+  // The sort button is a combo box that shows the chosen key as its value.
+  const auto sort_button = [&](std::string_view shown) -> std::optional<Widget> {
+    for (int i = 0; i < kPanelFrames; ++i) {
+      const json::Value nodes = a11y();
+      if (!nodes.is_array()) continue;
+      for (const json::Value& node : nodes.as_array()) {
+        if (member(node, "role").if_string() == std::optional<std::string_view>("comboBox") &&
+            member(node, "value").if_string() == std::optional(shown))
+          return Widget{bounds_of(node).b, node};
+      }
+    }
+    return std::nullopt;
+  };
+  std::optional<Widget> sort = sort_button("Última modificación");
+  ASSERT_TRUE(sort);
+  click(sort->centre());
+  for (const char* entry : {"Alfabético", "Más antiguos primero", "Más recientes primero"})
+    (void)wait_for("checkMenuItem", entry);
+  for (const char* english : {"Alphabetical", "Oldest first", "Newest first"})
+    EXPECT_TRUE(find_all("checkMenuItem", english).empty()) << english;
+  click(wait_for("checkMenuItem", "Alfabético").centre());
+  EXPECT_EQ(wait_text([&] { return stored_pref("home_sort"); }, R"("name")"), R"("name")");
+  sort = sort_button("Alfabético");
+  ASSERT_TRUE(sort);
+  click(sort->centre());
+  (void)wait_for("checkMenuItem", "De la A a la Z");
+  click(wait_for("checkMenuItem", "De la Z a la A").centre());
+  EXPECT_EQ(wait_text([&] { return order(); }, "Zebra;Board;Apple plan;"), "Zebra;Board;Apple plan;");
+  EXPECT_EQ(stored_pref("home_order"), R"("desc")");
+
+  (void)editor_->result("ui.set", R"({"homeSection":"templates"})");
+  for (const char* name :
+       {"Aplicación móvil", "Página de aterrizaje", "Panel de control", "Kit de wireframes"})
+    (void)wait_for("button", name);
+  for (const char* english : {"Mobile app", "Landing page", "Dashboard", "Wireframe kit"})
+    EXPECT_TRUE(find_all("button", english).empty()) << english;
+  exec("pref.language", R"({"language":"en"})");
+}
+
 // The home screen as it looks, light, dark and German: Recents as a grid
 // with the tips and as a list, the Templates page, the Online page with one
 // server unreachable and a file its server no longer keeps, and the join

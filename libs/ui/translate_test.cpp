@@ -133,6 +133,167 @@ TEST(LanguageTable, LatinAmericanSpanishAddsItsOwnWay) {
   EXPECT_EQ(translate(2, "Add background behind overlay")->other, "Añadir fondo detrás de la superposición");
 }
 
+// Every text in which Latin American usage differs from Spain's is an entry
+// of "es-419" itself and reads otherwise than the "es" one; so is every
+// command label the row holds.
+TEST(LanguageTable, LatinAmericanSpanishWordsItsOwnTexts) {
+  const std::string_view keys[] = {
+      "A collection of this file with these modes and variables: override their values per mode and add "
+      "variables of its own",
+      "A spring plays until it settles: its mass, stiffness and damping set how long",
+      "Add a category",
+      "Add a comment",
+      "Add a description",
+      "Add a frame (F) or a shape (R) to get started",
+      "Add a layer or component to tile first",
+      "Add a note for developers",
+      "Add action",
+      "Add actions for when no condition holds",
+      "Add an annotation for developers",
+      "Add another condition",
+      "Add auto layout",
+      "Add background behind overlay",
+      "Add content to this slot",
+      "Add dev resource",
+      "Add effect",
+      "Add export setting",
+      "Add fill",
+      "Add interaction",
+      "Add layout grid",
+      "Add library",
+      "Add library file…",
+      "Add max height",
+      "Add max width",
+      "Add min height",
+      "Add min width",
+      "Add mode",
+      "Add new page",
+      "Add or update collections from a variables JSON",
+      "Add properties to make instances configurable",
+      "Add reaction",
+      "Add starting point",
+      "Add stroke",
+      "Add variant",
+      "Add variant with a new value",
+      "Added",
+      "Added the library \"{name}\"",
+      "Binary assets added",
+      "Controller",
+      "Couldn't reach {server}: showing what this computer remembers.",
+      "Drag the stroke to add a width point",
+      "Effect settings",
+      "Enter",
+      "Enter the address of a sketvane-server and press Browse to see the plugins it offers.",
+      "Enter to save · Esc to cancel",
+      "Export settings",
+      "Forget on this computer",
+      "Key/Gamepad",
+      "Key/Gamepad {key}",
+      "Layout grid settings",
+      "Lines added",
+      "No assets: no export settings, icons or images. Add export settings in the Design tab.",
+      "No components yet. Select layers and press {keys}.",
+      "No libraries yet. Add a .sketvane file that was published as a library, or paste a team library's "
+      "link.",
+      "PDF print settings",
+      "Press a key…",
+      "Prototype settings",
+      "Remove export setting",
+      "Replace mixed export settings",
+      "Select a frame and add a starting point to present it as a flow.",
+      "Selection box, {w} by {h} at {x}, {y}: arrows move it, Shift+arrows or {cmd}+arrows size it, Enter "
+      "selects, Escape cancels",
+      "Selection box: arrows move it, Shift+arrows or {cmd}+arrows size it, Enter selects, Escape cancels",
+      "The files you shared or published online from this computer. They stay on their server until you "
+      "remove them.",
+      "This computer only",
+      "This computer remembers the owner token, so the file can be managed from the home screen's Online "
+      "list. Copy it to manage the file from somewhere else: it is a password for this file and won't be "
+      "shown again.",
+      "This server needs its key: add ?key=… to the address (`sketvane-server key` prints it on the server's "
+      "machine).",
+      "Type settings",
+      "With the layers' export settings",
+      "You'll get the shared file as a new tab and edit it together.",
+      "{name} is forgotten on this computer; the file stays on {server}",
+      "{n} added",
+  };
+  const auto table = language_table();
+  for (std::string_view key : keys) {
+    const TranslationEntry* own = own_entry(table[3], key);
+    ASSERT_TRUE(own) << key;
+    const auto spain = translate(2, key);
+    ASSERT_TRUE(spain) << key;
+    EXPECT_NE(spain->other, key) << "Spanish words it too: " << key;
+    EXPECT_NE(own->value.other, spain->other) << key;
+  }
+  // Of those, the ones only the interface's menus, dialogs and messages
+  // show are worded in every full row too.
+  for (std::string_view key :
+       {"Add library", "Add max height", "Add max width", "Add min height", "Add min width",
+        "This server needs its key: add ?key=… to the address (`sketvane-server key` prints "
+        "it on the server's machine)."}) {
+    for (std::size_t i : {1u, 2u, 4u, 5u, 6u, 7u, 8u})
+      EXPECT_TRUE(own_entry(table[i], key)) << code_of(i) << ": " << key;
+  }
+  EXPECT_EQ(table[3].labels.size(), 26u);
+  for (const TranslationEntry& label : table[3].labels) {
+    const auto it = std::find_if(table[2].labels.begin(), table[2].labels.end(),
+                                 [&](const TranslationEntry& e) { return e.key == label.key; });
+    ASSERT_NE(it, table[2].labels.end()) << label.key;
+    EXPECT_NE(label.value.other, it->value.other) << label.key;
+  }
+  // The export settings read alike in the panel's texts and the commands' labels.
+  LanguageScope es419("es-419");
+  EXPECT_EQ(command_label(false, "export.add", "Add export setting"), tr("Add export setting"));
+  EXPECT_EQ(command_label(false, "export.remove", "Remove export setting"), tr("Remove export setting"));
+  EXPECT_EQ(command_label(false, "collab.manageFile", "Manage published file"),
+            "Administrar archivo publicado");
+}
+
+// The home screen's templates, its recents' order and the file managers'
+// names are worded in Spanish; the other full rows show them in English.
+TEST(LanguageTable, HomeScreenTextsAreSpanishAndEnglishElsewhere) {
+  const std::string_view keys[] = {
+      "A responsive product page: hero, features, figures, a quote and a footer",
+      "A title, an agenda, a big figure, a chart and a closing slide",
+      "A to Z",
+      "An analytics screen on a grid: figures, charts drawn from vectors and a table",
+      "Colour and text styles, Light and Dark variables, buttons, inputs and cards",
+      "Dashboard",
+      "Design system starter",
+      "Four screens of a trail app with components and a prototype flow",
+      "Greyscale components and two example screens to sketch a flow with",
+      "Icon components on a 24 px grid with keylines and a size preview",
+      "Icon set starter",
+      "Landing page",
+      "Mobile app",
+      "Newest first",
+      "Oldest first",
+      "One announcement in five common sizes: square, portrait, story, link and banner",
+      "Presentation slides",
+      "Show in Explorer",
+      "Show in Finder",
+      "Social post sizes",
+      "Wireframe kit",
+      "Z to A",
+  };
+  const auto table = language_table();
+  for (std::string_view key : keys) {
+    ASSERT_TRUE(own_entry(table[0], key)) << key;
+    const TranslationEntry* spanish = own_entry(table[2], key);
+    ASSERT_TRUE(spanish) << key;
+    EXPECT_NE(spanish->value.other, key) << key;
+    for (std::size_t i : {1u, 4u, 5u, 6u, 7u, 8u}) {
+      EXPECT_FALSE(own_entry(table[i], key)) << code_of(i) << ": " << key;
+      EXPECT_EQ(translate(i, key)->other, key) << code_of(i) << ": " << key;
+    }
+  }
+  LanguageScope es("es");
+  EXPECT_EQ(tr("Mobile app"), "Aplicación móvil");
+  EXPECT_EQ(tr("Newest first"), "Más recientes primero");
+}
+
 TEST(LanguageTable, ListsAreStrictlySortedByBytes) {
   for (const Language& row : language_table()) {
     for (auto list : {row.texts, row.labels, row.short_labels}) {

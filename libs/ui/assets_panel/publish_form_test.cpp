@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/core/library_cache.hpp"
 #include "engine/core/live_state.hpp"
@@ -25,8 +27,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/runner_test_support.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
-#include "base/json/reader.hpp"
-#include "base/json/writer.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -513,6 +514,33 @@ TEST_F(PublishFormFrames, AddLibraryFileAsksForASketvaneFile) {
   EXPECT_EQ(offered, std::vector<std::string>{"sketvane"});
   EXPECT_EQ(json::to_string(last_args("library.add")), R"({"path":"/libs/icons.sketvane"})");
   EXPECT_EQ(notice_text(), "Added the library \"Icons\"");
+}
+
+// The file dialog's title reads in the chosen language, as the button that
+// opens it does.
+TEST_F(PublishFormFrames, TheAddLibraryDialogIsTitledInTheChosenLanguage) {
+  struct EnglishAfter {
+    ~EnglishAfter() { parse_language_pref("en", std::nullopt); }
+  } english_after;
+  std::string title;
+  app->host.dialogs.open_file = [&](std::string_view t, std::span<const std::string>) -> DialogAnswer {
+    title = std::string(t);
+    return std::nullopt;
+  };
+  struct Case {
+    std::string_view language, button, title;
+  };
+  for (const Case& c : {Case{"de", "Bibliotheksdatei hinzufügen…", "Bibliothek hinzufügen"},
+                        Case{"es", "Añadir archivo de biblioteca…", "Añadir biblioteca"},
+                        Case{"es-419", "Agregar archivo de biblioteca…", "Agregar biblioteca"},
+                        Case{"ja", "ライブラリファイルを追加…", "ライブラリを追加"}}) {
+    parse_language_pref(c.language, std::nullopt);
+    title.clear();
+    click(c.button);
+    EXPECT_EQ(title, c.title) << c.language;
+  }
+  for (const auto& [id, args] : script().calls)
+    EXPECT_NE(id, "library.add") << "a cancelled dialog adds nothing";
 }
 
 // In a build whose table lacks a library command, its control says so

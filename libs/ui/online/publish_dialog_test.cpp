@@ -27,6 +27,7 @@
 #include "ui/runner_test_support.hpp"
 #include "ui/scene_test_support.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -316,6 +317,35 @@ TEST_F(PublishDialogFrames, EnterInTheNameFieldPublishesOnlyWhenPublishIsEnabled
   EXPECT_EQ(asked(), 1);
   EXPECT_EQ(script().calls.size(), 1u) << "nothing published";
   EXPECT_TRUE(app->publish_dialog);
+}
+
+// The status line reads in the chosen language in each of its cases; Latin
+// American Spanish words the server's key its own way.
+TEST_F(PublishDialogFrames, TheStatusLineReadsInTheChosenLanguage) {
+  struct EnglishAfter {
+    ~EnglishAfter() { parse_language_pref("en", std::nullopt); }
+  } english_after;
+  parse_language_pref("es-419", std::nullopt);
+  open_publish_dialog(*app);
+  frame();
+  frame();
+  EXPECT_EQ(status(),
+            "Indica la dirección de un servidor abierto al público o la de un servidor con su clave "
+            "(`sketvane-server key` la muestra).");
+  script().info["ws://shut/"] = parsed(R"({"open": false})");
+  type_and_enter("ws://shut/");
+  answer();
+  EXPECT_EQ(
+      status(),
+      "Este servidor necesita su clave: agrega ?key=… a la dirección (`sketvane-server key` la muestra en "
+      "la computadora del servidor).");
+  script().info["ws://open/"] = parsed(R"({"open": true})");
+  type_into(tr("Server address"), "ws://open/");
+  answer();
+  EXPECT_EQ(status(), "Este servidor está abierto al público: no hace falta clave.");
+  app->publish_dialog->address = "ws://team/?key=k";
+  frame();
+  EXPECT_EQ(status(), "Se publica con la clave del servidor.");
 }
 
 TEST_F(PublishDialogFrames, AFailedPublishKeepsTheDialogAsItWas) {
