@@ -6,6 +6,7 @@
 
 #include "doc/tree/hit_testing.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/layer_outlines.hpp"
 #include "engine/support/result_rows.hpp"
 #include "ui/canvas/view_state.hpp"
 #include "ui/menus/menu_rows.hpp"
@@ -144,10 +145,12 @@ std::vector<ContextRow> context_menu_rows(bool has_ids, const std::optional<Cont
   return rows;
 }
 
-std::vector<LayerMenuEntry> layers_at_point(const doc::Document& document, doc::NodeId page, double x, double y,
-                                      double tolerance) {
+std::vector<LayerMenuEntry> layers_at_point(const engine::OpenDoc& tab, doc::NodeId page, double x, double y,
+                                            double tolerance) {
   std::vector<LayerMenuEntry> rows;
-  for (const auto& [id, depth] : doc::nodes_at_point(document, page, {x, y}, tolerance)) {
+  const doc::Document& document = *tab.document;
+  for (const auto& [id, depth] :
+       doc::nodes_at_point(document, page, {x, y}, tolerance, engine::hit_outline_hook(tab))) {
     if (auto entry = layer_menu_entry(document, LayerHit{id, depth})) rows.push_back(std::move(*entry));
   }
   return rows;
@@ -178,7 +181,7 @@ void canvas_context_menu(const MenuBodyHost& host, const UiTokens& tokens, std::
   if (tab && tab->page && inside(host.canvas_rect, anchor)) {
     const PagePoint p = anchor_on_page(*tab, host.canvas_rect, anchor);
     const double tolerance = 2.0 / std::max(tab->view.zoom, 0.000001);
-    const std::vector<LayerMenuEntry> layers = layers_at_point(*tab->document, *tab->page, p.x, p.y, tolerance);
+    const std::vector<LayerMenuEntry> layers = layers_at_point(*tab, *tab->page, p.x, p.y, tolerance);
     if (!layers.empty()) {
       if (const std::optional<doc::NodeId> picked = select_layer_row(*tab, layers, tokens)) {
         if (host.run_command) {

@@ -16,6 +16,10 @@
 #include "ui/menu_entries.hpp"
 #include "ui/menus/menu_bar.hpp"
 
+namespace sketvane::engine {
+struct OpenDoc;
+}
+
 namespace sketvane::ui {
 
 // One row of the context menu: an English label ("-" for a separator) and
@@ -46,9 +50,11 @@ std::vector<ContextRow> context_menu_rows(bool has_ids, const std::optional<Cont
 bool context_row_applies(const doc::Document& document, std::span<const doc::NodeId> ids, std::string_view command);
 
 // The layers under the page point, topmost first, as the "Select layer"
-// submenu shows them.
-std::vector<LayerMenuEntry> layers_at_point(const doc::Document& document, doc::NodeId page, double x, double y,
-                                      double tolerance);
+// submenu shows them: what "select.layersAt" answers, each layer tested
+// against its own outline as the tab's hit test does (a text on its glyphs
+// unless it is selected).
+std::vector<LayerMenuEntry> layers_at_point(const engine::OpenDoc& tab, doc::NodeId page, double x, double y,
+                                            double tolerance);
 
 // 12 points per level, the depth taken as at most 8.
 float layer_row_indent(std::size_t depth);

@@ -134,20 +134,41 @@ TEST(CanvasContextMenu, UngroupAndDetachApplyOnlyToWhatTheyTakeApart) {
   }
 }
 
+// The submenu lists what "select.layersAt" answers: a text layer is under
+// the point on its glyphs, not anywhere in its box, unless it is selected.
+TEST(CanvasContextMenu, ATextIsListedUnderThePointOnItsGlyphsUnlessSelected) {
+  Canvas c;
+  const json::Value made = c.run("node.create", {{"type", json::Value("text")}, {"text", json::Value("I")},
+                                                 {"x", json::Value(600)}, {"y", json::Value(600)}});
+  const doc::NodeId text = made.find("id")->as_u64();
+  c.run("node.set", {{"id", json::Value(text)}, {"textAutoResize", json::Value("none")},
+                     {"width", json::Value(300)}, {"height", json::Value(40)}});
+  c.run("select.none", {});
+  const engine::OpenDoc& tab = *c.engine.active_tab();
+  auto listed = [&](double x) {
+    const std::vector<LayerMenuEntry> rows = layers_at_point(tab, *tab.page, x, 608, 1);
+    return std::any_of(rows.begin(), rows.end(), [&](const LayerMenuEntry& r) { return r.id == text; });
+  };
+  EXPECT_TRUE(listed(602)) << "on the glyph";
+  EXPECT_FALSE(listed(752)) << "in the box, off the glyph";
+  c.run("select.set", {{"ids", json::Value(json::Array{json::Value(text)})}});
+  EXPECT_TRUE(listed(752)) << "a selected text keeps its box";
+}
+
 TEST(CanvasContextMenu, LayersUnderThePointAreNamedAndIndentedByDepth) {
   Canvas c;
   const doc::NodeId rect = c.rectangle(100, 100);
   c.run("node.set", {{"ids", json::Value(json::Array{json::Value(rect)})}, {"name", json::Value("")}});
   for (int i = 0; i < 12; ++i) c.run("object.group", {});
   const engine::OpenDoc& tab = *c.engine.active_tab();
-  const std::vector<LayerMenuEntry> rows = layers_at_point(c.document(), *tab.page, 120, 120, 1);
+  const std::vector<LayerMenuEntry> rows = layers_at_point(tab, *tab.page, 120, 120, 1);
   ASSERT_EQ(rows.size(), 13u);
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].depth, i);
   EXPECT_EQ(rows.back().id, rect);
   EXPECT_EQ(rows.back().text, "rectangle");
   EXPECT_NE(rows.front().text, "group");  // groups carry their own names
-  EXPECT_TRUE(layers_at_point(c.document(), *tab.page, 5000, 5000, 1).empty());
-  EXPECT_TRUE(layers_at_point(c.document(), 424242, 120, 120, 1).empty());
+  EXPECT_TRUE(layers_at_point(tab, *tab.page, 5000, 5000, 1).empty());
+  EXPECT_TRUE(layers_at_point(tab, 424242, 120, 120, 1).empty());
 
   const std::pair<std::size_t, float> indents[] = {{0, 0}, {1, 12}, {8, 96}, {12, 96}};
   for (const auto& [depth, want] : indents) EXPECT_EQ(layer_row_indent(depth), want) << depth;
