@@ -65,6 +65,8 @@ struct PdfDrawContext {
   std::shared_ptr<const text::FontFace> stand_in_face;
   geom::Transform page_transform;
   geom::Bounds bleed_area;
+  // What the page shows, in document coordinates: its whole media box.
+  geom::Bounds page_area;
   std::uint32_t mask_depth = 0;
 
   bool cmyk_now() const { return options.cmyk && mask_depth == 0; }

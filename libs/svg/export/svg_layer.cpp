@@ -199,13 +199,17 @@ void write_svg_node(SvgWriter& writer, doc::NodeId id, const geom::Transform& pa
     if (auto backdrop = svg_backdrop_image(writer, id, std::nullopt)) writer.body += *backdrop;
   }
 
+  // A text writes only what can show inside the clips above it and the
+  // output's rectangle: a long text in a small frame costs its visible part.
+  const auto* text = node.as<doc::NodeKind::Text>();
+  std::optional<geom::Bounds> visible;
+  if (text) visible = render::node_visible_area(writer.document, id, writer.roots, writer.area);
   std::optional<render::RenderPath> fill;
   if (type != doc::NodeType::Page && type != doc::NodeType::Group) {
-    fill = render::render_path(writer.document, node, 0, &svg_text_services());
+    fill = render::render_path(writer.document, node, 0, &svg_text_services(), visible);
   }
-  const auto* text = node.as<doc::NodeKind::Text>();
   if (text && !writer.options.outline_text && !text->path) {
-    svg_text(writer, node, m);
+    svg_text(writer, node, m, visible);
   } else if (fill && layer_is_fillable(node)) {
     const std::string head = "<path" + attr("transform", svg_matrix(m)) + attr("d", svg_path_data(fill->path)) + " ";
     for (const doc::Paint& paint : node.fills) {
@@ -215,7 +219,7 @@ void write_svg_node(SvgWriter& writer, doc::NodeId id, const geom::Transform& pa
       if (fill->even_odd) writer.body += attr("fill-rule", "evenodd");
       writer.body += shape_clip + "/>";
     }
-    if (text) svg_text_pictures(writer, node, m);
+    if (text) svg_text_pictures(writer, node, m, visible);
   }
 
   if (fill) {
