@@ -36,20 +36,25 @@ class ClippedTextExport : public testing::ScratchTest {
   void make(const std::string& name, const std::string& text) {
     std::string escaped;
     for (char c : text) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
-    const std::string script =
-        R"({"command":"node.create","params":{"type":"frame","name":"Clip","x":0,"y":0,"width":100,"height":100}})"
-        "\n"
-        R"({"command":"node.create","params":{"type":"text","name":"Long","x":0,"y":0,"text":")" +
-        escaped + R"(","parent":2}})" "\n" +
-        R"({"command":"export.add","params":{"ids":[2],"setting":{"format":"svg","svgOutlineText":false}}})" "\n" +
-        R"({"command":"file.exportLayers","params":{"ids":[2],"dir":")" + name + R"("}})" "\n" +
-        R"({"command":"file.export","params":{"ids":[2],"format":"pdf","path":")" + name + R"(/command.pdf"}})" "\n";
+    const std::vector<std::string> lines = {
+        R"({"command":"node.create","params":{"type":"frame","name":"Clip","x":0,"y":0,"width":100,"height":100}})",
+        R"({"command":"node.create","params":{"type":"text","name":"Long","x":0,"y":0,"text":")" + escaped +
+            R"(","parent":2}})",
+        R"({"command":"export.add","params":{"ids":[2],"setting":{"format":"svg","svgOutlineText":false}}})",
+        R"({"command":"file.exportLayers","params":{"ids":[2],"dir":")" + name + R"("}})",
+        R"({"command":"file.export","params":{"ids":[2],"format":"pdf","path":")" + name +
+            R"(/command.pdf"}})",
+    };
+    std::string script;
+    for (const std::string& line : lines) script += line + "\n";
     std::ofstream(path(name + ".jsonl")) << script;
     const auto made = run({"run", name + ".jsonl", "--out", name + ".sketvane"});
     ASSERT_EQ(made.status, 0) << made.err << made.out;
   }
   std::string read(const std::string& name) { return testing::read_file(path(name)); }
-  bool tool(const std::string& command) { return std::system(("cd '" + dir_ + "' && " + command + " > /dev/null 2>&1").c_str()) == 0; }
+  bool tool(const std::string& command) {
+    return std::system(("cd '" + dir_ + "' && " + command + " > /dev/null 2>&1").c_str()) == 0;
+  }
 };
 
 std::size_t count(const std::string& text, std::string_view what) {
@@ -67,7 +72,8 @@ TEST_F(ClippedTextExport, SvgAndPdfHoldOnlyTheGlyphsThatShow) {
 
   // A new frame clips its content.
   const std::string saved = read("long.sketvane");
-  auto opened = format::read_document_file(std::span(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()));
+  auto opened = format::read_document_file(
+      std::span(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()));
   ASSERT_TRUE(opened.has_value()) << opened.error().text();
   ASSERT_NE(opened->document.node(2), nullptr);
   EXPECT_TRUE(opened->document.node(2)->clip);

@@ -9,12 +9,12 @@
 #include "base/utf8.hpp"
 #include "pathops/fill_path.hpp"
 #include "pdf/draw_p.hpp"
-#include "render/image/decode.hpp"
 #include "render/geometry.hpp"
+#include "render/image/decode.hpp"
 #include "render/text_draw.hpp"
 #include "render/text_layout_adapter.hpp"
-#include "text/font_database.hpp"
 #include "text/decorations.hpp"
+#include "text/font_database.hpp"
 #include "text/layout_text.hpp"
 #include "text/outlines.hpp"
 
@@ -241,6 +241,14 @@ bool takes_outline_route(const doc::Paint& paint) {
 
 }  // namespace
 
+std::optional<geom::Bounds> pdf_text_visible_area(const PdfDrawContext& ctx, const doc::Node& node) {
+  if (!node.is(doc::NodeType::Text)) return std::nullopt;
+  // The one frame drawn with its bleed clips its children to its box grown
+  // by the bleed.
+  return render::node_visible_area(ctx.document, node.id, ctx.page_layers, ctx.page_area,
+                                   ctx.single_bleed_frame ? ctx.bleed : 0.0);
+}
+
 void pdf_text(PdfDrawContext& ctx, PdfSurface& surface, const doc::Node& node, const geom::Transform& world,
               std::span<const RasterImage> inner_shadows) {
   const auto* data = node.as<doc::NodeKind::Text>();
@@ -265,13 +273,13 @@ void pdf_text(PdfDrawContext& ctx, PdfSurface& surface, const doc::Node& node, c
   // the layer and the page are written (and their glyphs embedded), as the
   // canvas draws only those: a long text in a small frame costs its
   // visible part.
-  const std::optional<geom::Bounds> visible = render::node_visible_area(
-      ctx.document, node.id, ctx.page_layers, ctx.page_area, ctx.single_bleed_frame ? ctx.bleed : 0.0);
-  const std::optional<geom::Bounds> area = render::text_layout_area(node, laid->second, visible);
+  const std::optional<geom::Bounds> area =
+      render::text_layout_area(node, laid->second, pdf_text_visible_area(ctx, node));
   const std::vector<std::size_t> seen = render::glyphs_in(*render::adapt_layout(laid->first), area);
   std::vector<std::size_t> seen_decorations;
   for (std::size_t i = 0; i < layout.decorations.size(); ++i) {
-    if (render::path_reaches(text::decoration_path(layout.decorations[i]), area)) seen_decorations.push_back(i);
+    if (render::path_reaches(text::decoration_path(layout.decorations[i]), area))
+      seen_decorations.push_back(i);
   }
 
   std::set<std::uint32_t> style_ids;

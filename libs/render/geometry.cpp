@@ -255,12 +255,13 @@ std::optional<RenderPath> render_path(const doc::Document& document, const Node&
 }
 
 std::optional<RenderPath> mask_outline(const doc::Document& document, const Node& node, std::uint32_t depth,
-                                       const TextServices* text) {
+                                       const TextServices* text, const std::optional<geom::Bounds>& visible) {
   if (depth > kMaxGeometryDepth) return std::nullopt;
   const bool frame_like =
       node.is(NodeType::Frame) || node.is(NodeType::Component) || node.is(NodeType::Instance);
   const bool group = node.is(NodeType::Group);
-  if ((!frame_like && !group) || node.children.empty()) return render_path(document, node, depth, text);
+  if ((!frame_like && !group) || node.children.empty())
+    return render_path(document, node, depth, text, visible);
   RenderPath out;
   if (frame_like) {
     const bool visible_fill =
@@ -340,9 +341,11 @@ double stretch(const geom::Transform& t) {
 
 std::optional<geom::Bounds> node_visible_area(const doc::Document& document, doc::NodeId id,
                                               std::span<const doc::NodeId> roots,
-                                              const std::optional<geom::Bounds>& output_area, double clip_outset) {
+                                              const std::optional<geom::Bounds>& output_area,
+                                              double clip_outset) {
   const Node* node = document.node(id);
-  if (!node || node->is(NodeType::Page) || !(clip_outset >= 0) || !std::isfinite(clip_outset)) return std::nullopt;
+  if (!node || node->is(NodeType::Page) || !(clip_outset >= 0) || !std::isfinite(clip_outset))
+    return std::nullopt;
   // The node, then its ancestors up to the nearest root or the page.
   std::vector<const Node*> chain{node};
   while (chain.size() <= doc::kMaxAncestors) {
@@ -354,7 +357,8 @@ std::optional<geom::Bounds> node_visible_area(const doc::Document& document, doc
   }
   std::vector<geom::Transform> world(chain.size());
   world.back() = doc::world_transform(document, chain.back()->id);
-  for (std::size_t i = chain.size() - 1; i-- > 0;) world[i] = geom::affine_mul(world[i + 1], chain[i]->transform);
+  for (std::size_t i = chain.size() - 1; i-- > 0;)
+    world[i] = geom::affine_mul(world[i + 1], chain[i]->transform);
 
   // Page coordinates. A box that misses the others is left out rather than
   // trusted: the area only ever errs on the side of showing more.
@@ -375,7 +379,8 @@ std::optional<geom::Bounds> node_visible_area(const doc::Document& document, doc
     if (i + 1 == chain.size()) break;
     const Node& parent = *chain[i + 1];
     if (!parent.clip || !doc::is_frame_like(parent.type())) continue;
-    const geom::Bounds box{-clip_outset, -clip_outset, parent.width + clip_outset, parent.height + clip_outset};
+    const geom::Bounds box{-clip_outset, -clip_outset, parent.width + clip_outset,
+                           parent.height + clip_outset};
     keep_within(grown(geom::transformed_rect_bounds(world[i + 1], box), reach));
   }
   if (output_area) keep_within(grown(*output_area, reach));

@@ -50,9 +50,12 @@ void set_boolean_operands_on_pool(bool on);
 bool boolean_operands_on_pool();
 
 // The outline a vector mask reveals: containers give their children's
-// outlines (and their own shape when they have a visible fill).
+// outlines (and their own shape when they have a visible fill). `visible`
+// is the part of the mask's own box that can be seen, as render_path takes
+// it: a text mask leaves out what cannot show.
 std::optional<RenderPath> mask_outline(const doc::Document& document, const doc::Node& node,
-                                       std::uint32_t depth, const TextServices* text = nullptr);
+                                       std::uint32_t depth, const TextServices* text = nullptr,
+                                       const std::optional<geom::Bounds>& visible = std::nullopt);
 
 // The node's drawn box without its effects, in local coordinates. `zoom` is
 // given only by the approximate canvas mode, so that tiny text is not laid

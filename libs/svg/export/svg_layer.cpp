@@ -82,7 +82,12 @@ void write_vector_mask(SvgWriter& writer, const doc::Node& mask, const geom::Tra
   // The mask layer's outline as if it were a plain layer.
   doc::Node plain = mask;
   plain.is_mask = false;
-  const auto outline = render::mask_outline(writer.document, plain, depth, &svg_text_services());
+  // What the mask reveals matters only where its siblings can show, inside
+  // the same clips and output.
+  std::optional<geom::Bounds> visible;
+  if (mask.is(doc::NodeType::Text))
+    visible = render::node_visible_area(writer.document, mask.id, writer.roots, writer.area);
+  const auto outline = render::mask_outline(writer.document, plain, depth, &svg_text_services(), visible);
   writer.defs += "<clipPath" + attr("id", id) + ">";
   if (outline) {
     writer.defs += "<path" + attr("transform", svg_matrix(geom::affine_mul(m, mask.transform))) +

@@ -12,9 +12,9 @@
 #include "doc/text/text_edit.hpp"
 #include "render/text_draw.hpp"
 #include "render/text_layout_adapter.hpp"
+#include "svg/export/svg_writer_p.hpp"
 #include "text/layout_text.hpp"
 #include "text/outlines.hpp"
-#include "svg/export/svg_writer_p.hpp"
 
 namespace sketvane::svg::export_detail {
 
@@ -51,7 +51,9 @@ struct LineCut {
   std::uint64_t stop = 0;
 };
 
-LineCut whole_line(const text::LayoutLine& line) { return {line.glyph_start, line.glyph_end, line.start, line.end}; }
+LineCut whole_line(const text::LayoutLine& line) {
+  return {line.glyph_start, line.glyph_end, line.start, line.end};
+}
 
 // One line's characters as tspans: a single one, or, when some clusters are
 // drawn apart, runs that alternate between shown and hidden
@@ -157,7 +159,8 @@ std::string apart_drawings(const text::TextLayout& layout, std::span<const std::
 
 // The glyphs of the layout that can be seen in `area` (layout
 // coordinates; none: every glyph), in layout order.
-std::vector<std::size_t> seen_glyphs(const text::TextLayoutPtr& layout, const std::optional<geom::Bounds>& area) {
+std::vector<std::size_t> seen_glyphs(const text::TextLayoutPtr& layout,
+                                     const std::optional<geom::Bounds>& area) {
   return render::glyphs_in(*render::adapt_layout(layout), area);
 }
 

@@ -117,5 +117,40 @@ TEST(SvgVisibleText, WrappedLinesAreWrittenAsFarAsTheyCanShow) {
   }
 }
 
+// A long text that masks a rectangle by its outline: the clip path it
+// becomes holds the glyphs that show in the frame, the first ones of the
+// whole outline.
+TEST(SvgVisibleText, ATextMaskKeepsWhatShows) {
+  std::string words;
+  while (words.size() < 3000) words += "lorem ipsum dolor sit amet ";
+  std::vector<std::string> clips;
+  for (const bool clip : {true, false}) {
+    doc::testing::TestDoc t;
+    const doc::NodeId frame = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);
+    t.edit(frame).clip = clip;
+    const doc::NodeId mask = t.add(NodeType::Text, frame, 0, 0, 100, 4000);
+    auto* text = t.edit(mask).as<doc::NodeKind::Text>();
+    text->characters = words;
+    text->auto_resize = doc::TextAutoResize::Height;
+    t.edit(mask).is_mask = true;
+    t.edit(mask).mask_type = doc::MaskType::Vector;
+    testing::add_filled(t, NodeType::Rectangle, frame, 0, 0, 100, 4000, testing::rgb(1, 0, 0));
+    SvgExportOptions options;
+    if (!clip) options.region = geom::Bounds{-5000, -5000, 5000, 5000};
+    const std::string svg = export_ok(t.doc, {frame}, options);
+    // The mask's clip path: the longest (the frame's own is its box).
+    std::string longest;
+    for (std::size_t at = svg.find("<clipPath"); at != std::string::npos; at = svg.find("<clipPath", at + 1)) {
+      const std::size_t d = svg.find(" d=\"", at) + 4;
+      const std::string path = svg.substr(d, svg.find('"', d) - d);
+      if (path.size() > longest.size()) longest = path;
+    }
+    clips.push_back(longest);
+  }
+  EXPECT_GT(clips[0].size(), 1000u);
+  EXPECT_LT(clips[0].size() * 5, clips[1].size());
+  EXPECT_TRUE(clips[1].starts_with(clips[0].substr(0, 1000)));
+}
+
 }  // namespace
 }  // namespace sketvane::svg
