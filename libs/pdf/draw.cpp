@@ -141,7 +141,8 @@ void draw_children(PdfDrawContext& ctx, PdfSurface& surface, const doc::Node& no
     if (first->mask_type == doc::MaskType::Vector) {
       doc::Node copy = *first;
       copy.is_mask = false;
-      const auto outline = render::mask_outline(ctx.document, copy, depth + 1, &pdf_text_services());
+      const auto outline = render::mask_outline(ctx.document, copy, depth + 1, &pdf_text_services(),
+                                                pdf_text_visible_area(ctx, *first));
       if (!outline) continue;
       surface.push_clip(transformed(outline->path, geom::affine_mul(world, first->transform)), outline->even_odd);
       for (std::size_t i = run.start + 1; i < end; ++i) {

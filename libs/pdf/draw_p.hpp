@@ -65,6 +65,8 @@ struct PdfDrawContext {
   std::shared_ptr<const text::FontFace> stand_in_face;
   geom::Transform page_transform;
   geom::Bounds bleed_area;
+  // What the page shows, in document coordinates: its whole media box.
+  geom::Bounds page_area;
   std::uint32_t mask_depth = 0;
 
   bool cmyk_now() const { return options.cmyk && mask_depth == 0; }
@@ -136,5 +138,8 @@ std::optional<RasterImage> backdrop_image(PdfDrawContext& ctx, doc::NodeId id);
 const render::TextServices& pdf_text_services();
 void pdf_text(PdfDrawContext& ctx, PdfSurface& surface, const doc::Node& node, const geom::Transform& world,
               std::span<const RasterImage> inner_shadows);
+// The part of a text layer's box that can show on the page, inside the
+// clips above it (render::node_visible_area); none for other kinds.
+std::optional<geom::Bounds> pdf_text_visible_area(const PdfDrawContext& ctx, const doc::Node& node);
 
 }  // namespace sketvane::pdf

@@ -146,6 +146,7 @@ std::expected<std::vector<std::uint8_t>, PdfError> write_pdf_pages(const doc::Do
     PdfSurface& surface = writer.start_page(settings);
     ctx.page_transform = geom::Transform{1, 0, 0, 1, m - page.x0, m - page.y0};
     ctx.bleed_area = {page.x0 - geo.bleed, page.y0 - geo.bleed, page.x1 + geo.bleed, page.y1 + geo.bleed};
+    ctx.page_area = {page.x0 - m, page.y0 - m, page.x0 - m + settings.width, page.y0 - m + settings.height};
     ctx.page_layers = page.ids;
     ctx.single_bleed_frame.reset();
     if (geo.bleed > 0 && page.ids.size() == 1) ctx.single_bleed_frame = page.ids.front();

@@ -9,10 +9,12 @@
 #include "base/utf8.hpp"
 #include "pathops/fill_path.hpp"
 #include "pdf/draw_p.hpp"
+#include "render/geometry.hpp"
 #include "render/image/decode.hpp"
+#include "render/text_draw.hpp"
 #include "render/text_layout_adapter.hpp"
-#include "text/font_database.hpp"
 #include "text/decorations.hpp"
+#include "text/font_database.hpp"
 #include "text/layout_text.hpp"
 #include "text/outlines.hpp"
 
@@ -200,8 +202,9 @@ void collect_links(PdfDrawContext& ctx, const TextLayer& layer) {
 // Colour glyphs (emoji) as images in their own colours, whatever the
 // text's paints, as the raster output draws them.
 void draw_glyph_pictures(PdfDrawContext& ctx, PdfSurface& surface, const text::TextLayout& layout,
-                         const geom::Transform& t) {
-  for (const text::LayoutGlyph& g : layout.glyphs) {
+                         std::span<const std::size_t> seen, const geom::Transform& t) {
+  for (std::size_t i : seen) {
+    const text::LayoutGlyph& g = layout.glyphs[i];
     const auto placed = text::placed_picture(g);
     if (!placed) continue;
     auto [it, fresh] = ctx.picture_cache.try_emplace(std::pair{g.face()->id, g.glyph_id});
@@ -238,6 +241,14 @@ bool takes_outline_route(const doc::Paint& paint) {
 
 }  // namespace
 
+std::optional<geom::Bounds> pdf_text_visible_area(const PdfDrawContext& ctx, const doc::Node& node) {
+  if (!node.is(doc::NodeType::Text)) return std::nullopt;
+  // The one frame drawn with its bleed clips its children to its box grown
+  // by the bleed.
+  return render::node_visible_area(ctx.document, node.id, ctx.page_layers, ctx.page_area,
+                                   ctx.single_bleed_frame ? ctx.bleed : 0.0);
+}
+
 void pdf_text(PdfDrawContext& ctx, PdfSurface& surface, const doc::Node& node, const geom::Transform& world,
               std::span<const RasterImage> inner_shadows) {
   const auto* data = node.as<doc::NodeKind::Text>();
@@ -258,9 +269,22 @@ void pdf_text(PdfDrawContext& ctx, PdfSurface& surface, const doc::Node& node, c
 
   if (ctx.mask_depth == 0) collect_links(ctx, layer);
 
+  // Only the glyphs and decorations that can show inside the clips above
+  // the layer and the page are written (and their glyphs embedded), as the
+  // canvas draws only those: a long text in a small frame costs its
+  // visible part.
+  const std::optional<geom::Bounds> area =
+      render::text_layout_area(node, laid->second, pdf_text_visible_area(ctx, node));
+  const std::vector<std::size_t> seen = render::glyphs_in(*render::adapt_layout(laid->first), area);
+  std::vector<std::size_t> seen_decorations;
+  for (std::size_t i = 0; i < layout.decorations.size(); ++i) {
+    if (render::path_reaches(text::decoration_path(layout.decorations[i]), area))
+      seen_decorations.push_back(i);
+  }
+
   std::set<std::uint32_t> style_ids;
-  for (const auto& g : layout.glyphs) style_ids.insert(g.style);
-  for (const auto& d : layout.decorations) style_ids.insert(d.style);
+  for (std::size_t i : seen) style_ids.insert(layout.glyphs[i].style);
+  for (std::size_t i : seen_decorations) style_ids.insert(layout.decorations[i].style);
   const bool on_path = data->path.has_value() || layout.path.has_value();
   const bool stroked = node.stroke->weight > 0 &&
                        std::any_of(node.strokes.begin(), node.strokes.end(), [](const doc::Paint& p) { return p.visible; });
@@ -270,11 +294,12 @@ void pdf_text(PdfDrawContext& ctx, PdfSurface& surface, const doc::Node& node, c
     const std::vector<doc::Paint>* paints = &node.fills.get();
     if (style < layout.styles.size() && layout.styles[style].fills) paints = &*layout.styles[style].fills;
     std::vector<std::size_t> group;
-    for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
+    for (std::size_t i : seen) {
       if (layout.glyphs[i].style == style) group.push_back(i);
     }
     geom::BezierPath decorations;
-    for (const auto& d : layout.decorations) {
+    for (std::size_t i : seen_decorations) {
+      const text::DecorationLine& d = layout.decorations[i];
       if (d.style == style) append(decorations, text::decoration_path(d));
     }
     geom::BezierPath outlines;
@@ -296,7 +321,7 @@ void pdf_text(PdfDrawContext& ctx, PdfSurface& surface, const doc::Node& node, c
     if (stroked) kept.push_back(std::move(outlines));
   }
 
-  draw_glyph_pictures(ctx, surface, layout, t);
+  draw_glyph_pictures(ctx, surface, layout, seen, t);
   for (const RasterImage& img : inner_shadows) draw_raster_image(ctx, surface, img, 1, doc::BlendMode::Normal);
 
   if (kept.empty()) return;

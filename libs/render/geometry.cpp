@@ -237,7 +237,7 @@ void hash_path(base::SipHasher13& hasher, const geom::BezierPath& path) {
 }
 
 std::optional<RenderPath> render_path(const doc::Document& document, const Node& node, std::uint32_t depth,
-                                      const TextServices* text) {
+                                      const TextServices* text, const std::optional<geom::Bounds>& visible) {
   if (const auto* v = node.as<doc::NodeKind::Vector>()) {
     return RenderPath{doc::fill_path(v->network), doc::fill_rule(v->network) == doc::Winding::EvenOdd};
   }
@@ -245,7 +245,8 @@ std::optional<RenderPath> render_path(const doc::Document& document, const Node&
     const auto layout = node_text_layout(text, node);
     if (!layout) return std::nullopt;
     const double offset = text_vertical_offset(*data, node.height, layout->height());
-    return RenderPath{transformed(layout_outline_path(*layout), {1, 0, 0, 1, 0, offset}), false};
+    const geom::BezierPath outline = layout_outline_path(*layout, text_layout_area(node, offset, visible));
+    return RenderPath{transformed(outline, {1, 0, 0, 1, 0, offset}), false};
   }
   if (node.is(NodeType::BooleanOp)) return RenderPath{combine_children(document, node, depth, text), true};
   auto shape = doc::shape_path(node);
@@ -254,12 +255,13 @@ std::optional<RenderPath> render_path(const doc::Document& document, const Node&
 }
 
 std::optional<RenderPath> mask_outline(const doc::Document& document, const Node& node, std::uint32_t depth,
-                                       const TextServices* text) {
+                                       const TextServices* text, const std::optional<geom::Bounds>& visible) {
   if (depth > kMaxGeometryDepth) return std::nullopt;
   const bool frame_like =
       node.is(NodeType::Frame) || node.is(NodeType::Component) || node.is(NodeType::Instance);
   const bool group = node.is(NodeType::Group);
-  if ((!frame_like && !group) || node.children.empty()) return render_path(document, node, depth, text);
+  if ((!frame_like && !group) || node.children.empty())
+    return render_path(document, node, depth, text, visible);
   RenderPath out;
   if (frame_like) {
     const bool visible_fill =
@@ -316,6 +318,76 @@ double node_effect_reach(const Node& node) {
     if (std::isfinite(r)) reach = std::max(reach, r);
   }
   return reach;
+}
+
+namespace {
+
+bool finite_bounds(const geom::Bounds& b) {
+  return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+
+geom::Bounds grown(const geom::Bounds& b, double by) { return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by}; }
+
+// How much the transform stretches a length at most (its largest singular
+// value), never below 1: a reach is never shrunk by a scale below one.
+double stretch(const geom::Transform& t) {
+  const double sum = t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d;
+  const double det = t.a * t.d - t.b * t.c;
+  const double largest = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+  return std::isnan(largest) ? largest : std::max(1.0, largest);
+}
+
+}  // namespace
+
+std::optional<geom::Bounds> node_visible_area(const doc::Document& document, doc::NodeId id,
+                                              std::span<const doc::NodeId> roots,
+                                              const std::optional<geom::Bounds>& output_area,
+                                              double clip_outset) {
+  const Node* node = document.node(id);
+  if (!node || node->is(NodeType::Page) || !(clip_outset >= 0) || !std::isfinite(clip_outset))
+    return std::nullopt;
+  // The node, then its ancestors up to the nearest root or the page.
+  std::vector<const Node*> chain{node};
+  while (chain.size() <= doc::kMaxAncestors) {
+    const Node* at = chain.back();
+    if (std::find(roots.begin(), roots.end(), at->id) != roots.end() || !at->parent) break;
+    const Node* parent = document.node(*at->parent);
+    if (!parent || parent->is(NodeType::Page)) break;
+    chain.push_back(parent);
+  }
+  std::vector<geom::Transform> world(chain.size());
+  world.back() = doc::world_transform(document, chain.back()->id);
+  for (std::size_t i = chain.size() - 1; i-- > 0;)
+    world[i] = geom::affine_mul(world[i + 1], chain[i]->transform);
+
+  // Page coordinates. A box that misses the others is left out rather than
+  // trusted: the area only ever errs on the side of showing more.
+  std::optional<geom::Bounds> limit;
+  const auto keep_within = [&](const geom::Bounds& box) {
+    if (!finite_bounds(box)) return;
+    if (!limit) {
+      limit = box;
+    } else if (const auto both = limit->intersected(box)) {
+      limit = both;
+    }
+  };
+  // How far the effects met so far move or spread the drawing, in page units.
+  double reach = 0;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    reach += node_effect_reach(*chain[i]) * stretch(world[i]);
+    if (!std::isfinite(reach)) return std::nullopt;
+    if (i + 1 == chain.size()) break;
+    const Node& parent = *chain[i + 1];
+    if (!parent.clip || !doc::is_frame_like(parent.type())) continue;
+    const geom::Bounds box{-clip_outset, -clip_outset, parent.width + clip_outset,
+                           parent.height + clip_outset};
+    keep_within(grown(geom::transformed_rect_bounds(world[i + 1], box), reach));
+  }
+  if (output_area) keep_within(grown(*output_area, reach));
+  if (!limit || !geom::is_invertible(world.front())) return std::nullopt;
+  const geom::Bounds local = geom::transformed_rect_bounds(geom::affine_inverse(world.front()), *limit);
+  if (!finite_bounds(local)) return std::nullopt;
+  return local;
 }
 
 std::optional<geom::Bounds> drawn_bounds(const doc::Document& document, doc::NodeId id,

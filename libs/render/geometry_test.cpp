@@ -3,6 +3,7 @@
 #include <cmath>
 #include <latch>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,79 @@ TEST(LocalDrawnBounds, TextKeepsRoomForItsGlyphsAndStopsDeep) {
   const doc::NodeId leaf = t.add(NodeType::Rectangle, parent, 0, 0, 1000, 10);
   t.edit(leaf).strokes = {};
   EXPECT_DOUBLE_EQ(local_drawn_bounds(t.doc, t.get(top), 0, std::nullopt).x1, 10);
+}
+
+// A text at (10, 0) in a group in a 100 × 100 frame at (100, 50) that
+// clips: where the text can be seen, in its own coordinates, as the clips,
+// the roots, the effects and the transforms of its ancestors make it.
+TEST(NodeVisibleArea, ClipsRootsEffectsAndTransforms) {
+  struct Case {
+    const char* name;
+    bool clip = true;
+    bool text_is_root = false;
+    geom::Transform frame{1, 0, 0, 1, 100, 50};
+    geom::Transform text{1, 0, 0, 1, 10, 0};
+    double text_shadow = 0;   // a drop shadow's offset down, on the text
+    double group_shadow = 0;  // and on the group between it and the frame
+    double frame_shadow = 0;  // and on the frame itself
+    std::optional<geom::Bounds> output;
+    std::optional<geom::Bounds> want;
+  };
+  const Case cases[] = {
+      {.name = "the frame's box", .want = geom::Bounds{-10, 0, 90, 100}},
+      // Turned a quarter with the frame, the area turns with them.
+      {.name = "turned", .frame = {0, 1, -1, 0, 100, 50}, .want = geom::Bounds{-10, 0, 90, 100}},
+      {.name = "skewed text", .text = {1, 0, 1, 1, 10, 0}, .want = geom::Bounds{-110, 0, 90, 100}},
+      {.name = "shadow of the text", .text_shadow = 30, .want = geom::Bounds{-40, -30, 120, 130}},
+      {.name = "shadow of a group between", .group_shadow = 40, .want = geom::Bounds{-50, -40, 130, 140}},
+      // The frame's own shadow is drawn from what its clip left.
+      {.name = "shadow of the clipping frame", .frame_shadow = 40, .want = geom::Bounds{-10, 0, 90, 100}},
+      {.name = "output inside the frame",
+       .output = geom::Bounds{150, 50, 160, 70},
+       .want = geom::Bounds{40, 0, 50, 20}},
+      {.name = "output beside the frame: the frame alone",
+       .output = geom::Bounds{500, 500, 600, 600},
+       .want = geom::Bounds{-10, 0, 90, 100}},
+      {.name = "output grown by the frame's shadow",
+       .frame_shadow = 40,
+       .output = geom::Bounds{0, 0, 110, 60},
+       .want = geom::Bounds{-10, 0, 40, 50}},
+      {.name = "no clip", .clip = false},
+      {.name = "no clip, an output",
+       .clip = false,
+       .output = geom::Bounds{0, 0, 120, 60},
+       .want = geom::Bounds{-110, -50, 10, 10}},
+      // Exported alone, the text is drawn without the frame around it.
+      {.name = "the text a root", .text_is_root = true},
+      {.name = "a text without an inverse", .text = {0, 0, 0, 0, 10, 0}},
+  };
+  const auto shadow = [](double down) {
+    doc::DropShadow d;
+    d.radius = 0;
+    d.spread = 0;
+    d.offset = {0, down};
+    return std::vector<doc::Effect>{effect(d)};
+  };
+  for (const Case& c : cases) {
+    doc::testing::TestDoc t;
+    const doc::NodeId frame = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);
+    t.edit(frame).clip = c.clip;
+    t.edit(frame).transform = c.frame;
+    const doc::NodeId group = t.add(NodeType::Group, frame, 0, 0, 100, 100);
+    const doc::NodeId text = t.add(NodeType::Text, group, 0, 0, 50, 20);
+    t.edit(text).transform = c.text;
+    if (c.text_shadow != 0) t.edit(text).cold_mut().effects = shadow(c.text_shadow);
+    if (c.group_shadow != 0) t.edit(group).cold_mut().effects = shadow(c.group_shadow);
+    if (c.frame_shadow != 0) t.edit(frame).cold_mut().effects = shadow(c.frame_shadow);
+    const std::vector<doc::NodeId> roots{c.text_is_root ? text : frame};
+    const auto area = node_visible_area(t.doc, text, roots, c.output);
+    ASSERT_EQ(area.has_value(), c.want.has_value()) << c.name;
+    if (!area) continue;
+    EXPECT_NEAR(area->x0, c.want->x0, 1e-9) << c.name;
+    EXPECT_NEAR(area->y0, c.want->y0, 1e-9) << c.name;
+    EXPECT_NEAR(area->x1, c.want->x1, 1e-9) << c.name;
+    EXPECT_NEAR(area->y1, c.want->y1, 1e-9) << c.name;
+  }
 }
 
 TEST(MaskOutline, ContainersGiveTheirChildren) {

@@ -38,24 +38,6 @@ std::optional<geom::Bounds> drawn_area(const PixelBuffer& buffer, const geom::Tr
   return grown;
 }
 
-// How far the centred stroke of an outline can reach past it; none when
-// that is not bounded by the weight and the miter limit (a width profile
-// or a brush).
-std::optional<double> stroke_reach(const doc::StrokeProps& stroke) {
-  if (stroke.width_profile || stroke.brush) return std::nullopt;
-  const double reach = stroke.weight * std::max(stroke.miter_limit, 2.0);
-  if (!std::isfinite(reach)) return std::nullopt;
-  return reach;
-}
-
-// The glyphs that can mark the area (every glyph without one).
-std::vector<std::size_t> glyphs_in(const TextLayoutView& layout, const std::optional<geom::Bounds>& area) {
-  if (area) return layout.glyphs_reaching(*area);
-  std::vector<std::size_t> all(layout.glyph_count());
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-  return all;
-}
-
 // Glyphs, then decorations, collected per style index; std::map keeps the
 // indices ascending, the order in which the groups are painted. Only what
 // can mark `area` is collected: a glyph or decoration whose every point
@@ -68,12 +50,7 @@ std::map<std::uint32_t, geom::BezierPath> glyph_groups(const TextLayoutView& lay
   for (std::size_t i : glyphs_in(layout, area)) append(groups[layout.glyph(i).style_index], layout.glyph_path(i));
   for (std::size_t i = 0; i < layout.decoration_count(); ++i) {
     geom::BezierPath path = layout.decoration_path(i);
-    if (area) {
-      const auto box = geom::path_bounding_box(path);
-      if (box && !(box->x1 >= area->x0 && box->x0 <= area->x1 && box->y1 >= area->y0 && box->y0 <= area->y1))
-        continue;
-    }
-    append(groups[layout.decoration_style(i)], path);
+    if (path_reaches(path, area)) append(groups[layout.decoration_style(i)], path);
   }
   return groups;
 }
@@ -207,10 +184,46 @@ double text_vertical_offset(const doc::TextData& text, double box_height, double
   return 0;
 }
 
-geom::BezierPath layout_outline_path(const TextLayoutView& layout) {
+std::vector<std::size_t> glyphs_in(const TextLayoutView& layout, const std::optional<geom::Bounds>& area) {
+  if (area) return layout.glyphs_reaching(*area);
+  std::vector<std::size_t> all(layout.glyph_count());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  return all;
+}
+
+bool path_reaches(const geom::BezierPath& path, const std::optional<geom::Bounds>& area) {
+  if (!area) return true;
+  const auto box = geom::path_bounding_box(path);
+  return !box || (box->x1 >= area->x0 && box->x0 <= area->x1 && box->y1 >= area->y0 && box->y0 <= area->y1);
+}
+
+std::optional<double> stroke_reach(const doc::StrokeProps& stroke) {
+  if (stroke.width_profile || stroke.brush) return std::nullopt;
+  const double reach = stroke.weight * std::max(stroke.miter_limit, 2.0);
+  if (!std::isfinite(reach)) return std::nullopt;
+  return reach;
+}
+
+std::optional<geom::Bounds> text_layout_area(const doc::Node& node, double offset,
+                                             const std::optional<geom::Bounds>& local_area) {
+  if (!local_area || !std::isfinite(offset)) return std::nullopt;
+  double grow = 0;
+  if (has_visible_stroke_paint(node) && node.stroke->weight > 0) {
+    const std::optional<double> reach = stroke_reach(*node.stroke);
+    if (!reach) return std::nullopt;
+    grow = *reach;
+  }
+  const geom::Bounds& a = *local_area;
+  return geom::Bounds{a.x0 - grow, a.y0 - offset - grow, a.x1 + grow, a.y1 - offset + grow};
+}
+
+geom::BezierPath layout_outline_path(const TextLayoutView& layout, const std::optional<geom::Bounds>& area) {
   geom::BezierPath out;
-  for (std::size_t i = 0; i < layout.glyph_count(); ++i) append(out, layout.glyph_path(i));
-  for (std::size_t i = 0; i < layout.decoration_count(); ++i) append(out, layout.decoration_path(i));
+  for (std::size_t i : glyphs_in(layout, area)) append(out, layout.glyph_path(i));
+  for (std::size_t i = 0; i < layout.decoration_count(); ++i) {
+    geom::BezierPath path = layout.decoration_path(i);
+    if (path_reaches(path, area)) append(out, path);
+  }
   return out;
 }
 

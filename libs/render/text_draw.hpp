@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "doc/text/text.hpp"
 #include "doc/tree/node.hpp"
@@ -30,8 +31,34 @@ std::shared_ptr<const TextLayoutView> node_text_layout(const TextServices* servi
 // middle or the bottom.
 double text_vertical_offset(const doc::TextData& text, double box_height, double laid_out_height);
 
-// Every glyph outline, then every decoration line, in layout coordinates.
-geom::BezierPath layout_outline_path(const TextLayoutView& layout);
+// The glyphs that can mark `area` (layout coordinates), in layout order;
+// every glyph without an area. What is left out has no ink in the area, so
+// a drawing or an export that shows only the area is the same without it.
+std::vector<std::size_t> glyphs_in(const TextLayoutView& layout, const std::optional<geom::Bounds>& area);
+
+// Whether an outline (a decoration line) can mark `area`: its box meets
+// the area. Every outline can without an area, and one without points is
+// kept.
+bool path_reaches(const geom::BezierPath& path, const std::optional<geom::Bounds>& area);
+
+// How far the centred stroke of an outline can reach past it; none when
+// that is not bounded by the weight and the miter limit (a width profile
+// or a brush).
+std::optional<double> stroke_reach(const doc::StrokeProps& stroke);
+
+// Where in layout coordinates a text layer's glyphs can be seen, from the
+// part of its box that can (`local_area`, node coordinates; see
+// node_visible_area): moved by its vertical offset and grown by the reach
+// of its centred stroke, so that its fills and its strokes both keep every
+// glyph that shows. None (every glyph) without an area or when the
+// stroke's reach is not bounded.
+std::optional<geom::Bounds> text_layout_area(const doc::Node& node, double offset,
+                                             const std::optional<geom::Bounds>& local_area);
+
+// Every glyph outline, then every decoration line, in layout coordinates;
+// with an area only those that can mark it (glyphs_in, path_reaches).
+geom::BezierPath layout_outline_path(const TextLayoutView& layout,
+                                     const std::optional<geom::Bounds>& area = std::nullopt);
 
 // The text branch of draw_node_content. The inner shadows of the hook lie
 // over the fills (and colour glyphs) and under the strokes, as for shapes.

@@ -163,6 +163,7 @@ std::expected<std::string, SvgExportError> export_svg(const doc::Document& docum
 
   SvgWriter writer{document, {ids.begin(), ids.end()}, options};
   writer.base_transform = geom::Transform{1, 0, 0, 1, -rect->x0, -rect->y0};
+  writer.area = rect;
   for (doc::NodeId id : ids) {
     const doc::Node* node = document.node(id);
     if (!node) continue;

@@ -82,7 +82,12 @@ void write_vector_mask(SvgWriter& writer, const doc::Node& mask, const geom::Tra
   // The mask layer's outline as if it were a plain layer.
   doc::Node plain = mask;
   plain.is_mask = false;
-  const auto outline = render::mask_outline(writer.document, plain, depth, &svg_text_services());
+  // What the mask reveals matters only where its siblings can show, inside
+  // the same clips and output.
+  std::optional<geom::Bounds> visible;
+  if (mask.is(doc::NodeType::Text))
+    visible = render::node_visible_area(writer.document, mask.id, writer.roots, writer.area);
+  const auto outline = render::mask_outline(writer.document, plain, depth, &svg_text_services(), visible);
   writer.defs += "<clipPath" + attr("id", id) + ">";
   if (outline) {
     writer.defs += "<path" + attr("transform", svg_matrix(geom::affine_mul(m, mask.transform))) +
@@ -199,13 +204,17 @@ void write_svg_node(SvgWriter& writer, doc::NodeId id, const geom::Transform& pa
     if (auto backdrop = svg_backdrop_image(writer, id, std::nullopt)) writer.body += *backdrop;
   }
 
+  // A text writes only what can show inside the clips above it and the
+  // output's rectangle: a long text in a small frame costs its visible part.
+  const auto* text = node.as<doc::NodeKind::Text>();
+  std::optional<geom::Bounds> visible;
+  if (text) visible = render::node_visible_area(writer.document, id, writer.roots, writer.area);
   std::optional<render::RenderPath> fill;
   if (type != doc::NodeType::Page && type != doc::NodeType::Group) {
-    fill = render::render_path(writer.document, node, 0, &svg_text_services());
+    fill = render::render_path(writer.document, node, 0, &svg_text_services(), visible);
   }
-  const auto* text = node.as<doc::NodeKind::Text>();
   if (text && !writer.options.outline_text && !text->path) {
-    svg_text(writer, node, m);
+    svg_text(writer, node, m, visible);
   } else if (fill && layer_is_fillable(node)) {
     const std::string head = "<path" + attr("transform", svg_matrix(m)) + attr("d", svg_path_data(fill->path)) + " ";
     for (const doc::Paint& paint : node.fills) {
@@ -215,7 +224,7 @@ void write_svg_node(SvgWriter& writer, doc::NodeId id, const geom::Transform& pa
       if (fill->even_odd) writer.body += attr("fill-rule", "evenodd");
       writer.body += shape_clip + "/>";
     }
-    if (text) svg_text_pictures(writer, node, m);
+    if (text) svg_text_pictures(writer, node, m, visible);
   }
 
   if (fill) {

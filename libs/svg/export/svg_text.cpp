@@ -3,14 +3,18 @@
 // lines match the canvas; only the base style is written as attributes.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "doc/text/text_edit.hpp"
+#include "render/text_draw.hpp"
+#include "render/text_layout_adapter.hpp"
+#include "svg/export/svg_writer_p.hpp"
 #include "text/layout_text.hpp"
 #include "text/outlines.hpp"
-#include "svg/export/svg_writer_p.hpp"
 
 namespace sketvane::svg::export_detail {
 
@@ -38,34 +42,47 @@ bool drawn_apart(const text::LayoutGlyph& g) {
   return g.face() && (g.glyph_id == 0 || text::glyph_picture(*g.face(), g.glyph_id));
 }
 
+// The part of a line written: its glyphs [first, end) and the characters
+// [start, stop) they stand for.
+struct LineCut {
+  std::uint64_t first = 0;
+  std::uint64_t end = 0;
+  std::uint64_t start = 0;
+  std::uint64_t stop = 0;
+};
+
+LineCut whole_line(const text::LayoutLine& line) {
+  return {line.glyph_start, line.glyph_end, line.start, line.end};
+}
+
 // One line's characters as tspans: a single one, or, when some clusters are
 // drawn apart, runs that alternate between shown and hidden
 // characters, each placed where the layout put its first glyph.
-std::string line_spans(const text::TextLayout& layout, const text::LayoutLine& line, std::string_view characters,
-                       doc::TextCase text_case) {
+std::string line_spans(const text::TextLayout& layout, const text::LayoutLine& line, const LineCut& cut,
+                       std::string_view characters, doc::TextCase text_case) {
   auto chars_of = [&](std::uint64_t start, std::uint64_t end) {
     std::string out = char_slice(characters, start, end);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return doc::apply_text_case(out, text_case, std::nullopt);
   };
-  const bool has_glyphs = line.glyph_range_valid(layout.glyphs.size()) && line.glyph_start < line.glyph_end;
+  const bool has_glyphs = line.glyph_range_valid(layout.glyphs.size()) && cut.first < cut.end;
   double y = line.baseline;
   if (has_glyphs) y = layout.glyphs[line.glyph_start].y;
   std::vector<const text::LayoutGlyph*> glyphs;
   bool any_apart = false;
   if (has_glyphs) {
-    for (std::uint64_t i = line.glyph_start; i < line.glyph_end; ++i) {
+    for (std::uint64_t i = cut.first; i < cut.end; ++i) {
       const text::LayoutGlyph& g = layout.glyphs[i];
       if (g.start < g.end) glyphs.push_back(&g);
       any_apart = any_apart || drawn_apart(g);
     }
   }
-  if (!any_apart) return tspan(has_glyphs ? layout.glyphs[line.glyph_start].x : 0, y, chars_of(line.start, line.end));
+  if (!any_apart) return tspan(has_glyphs ? layout.glyphs[cut.first].x : 0, y, chars_of(cut.start, cut.stop));
   std::stable_sort(glyphs.begin(), glyphs.end(),
                    [](const text::LayoutGlyph* a, const text::LayoutGlyph* b) { return a->start < b->start; });
   std::string out;
   std::size_t i = 0;
-  std::uint64_t at = line.start;
+  std::uint64_t at = cut.start;
   while (i < glyphs.size()) {
     const bool apart = drawn_apart(*glyphs[i]);
     double x = glyphs[i]->x;
@@ -76,12 +93,40 @@ std::string line_spans(const text::TextLayout& layout, const text::LayoutLine& l
       end = std::max(end, glyphs[j]->end);
       ++j;
     }
-    if (j == glyphs.size()) end = std::max<std::uint64_t>(end, line.end);
+    if (j == glyphs.size()) end = std::max<std::uint64_t>(end, cut.stop);
     out += tspan(x, y, chars_of(at, end), apart);
     at = end;
     i = j;
   }
   return out;
+}
+
+// The part of a line that can be seen, given the glyphs that can (`seen`,
+// in layout order): the whole line when every glyph of it can, nothing
+// when none can (a line without glyphs shows nothing either way, and is
+// kept where its box meets the area), else the run from the first glyph
+// seen to the last. The run's characters are those of its glyphs only
+// when the line runs left to right in character order; any other line is
+// written whole.
+std::optional<LineCut> seen_part(const text::TextLayout& layout, const text::LayoutLine& line,
+                                 std::span<const std::size_t> seen, const geom::Bounds& area) {
+  if (!line.glyph_range_valid(layout.glyphs.size()) || line.glyph_start == line.glyph_end) {
+    if (line.top + line.height >= area.y0 && line.top <= area.y1) return whole_line(line);
+    return std::nullopt;
+  }
+  const auto from = std::lower_bound(seen.begin(), seen.end(), line.glyph_start);
+  const auto to = std::lower_bound(from, seen.end(), line.glyph_end);
+  if (from == to) return std::nullopt;
+  const std::uint64_t first = *from;
+  const std::uint64_t end = *(to - 1) + 1;
+  if (first == line.glyph_start && end == line.glyph_end) return whole_line(line);
+  for (std::uint64_t i = line.glyph_start; i < line.glyph_end; ++i) {
+    const text::LayoutGlyph& g = layout.glyphs[i];
+    if (g.rtl || (i + 1 < line.glyph_end && layout.glyphs[i + 1].start < g.start)) return whole_line(line);
+  }
+  const std::uint64_t start = first == line.glyph_start ? line.start : layout.glyphs[first].start;
+  const std::uint64_t stop = end == line.glyph_end ? line.end : layout.glyphs[end].start;
+  return LineCut{first, end, start, std::max(start, stop)};
 }
 
 std::string picture_image(const text::PlacedPicture& placed) {
@@ -91,11 +136,13 @@ std::string picture_image(const text::PlacedPicture& placed) {
 }
 
 // Pictures as images and, unless `fill` is empty, missing glyphs as paths,
-// in layout coordinates under the text's transform.
-std::string apart_drawings(const text::TextLayout& layout, std::string_view fill) {
+// in layout coordinates under the text's transform, of the glyphs `seen`.
+std::string apart_drawings(const text::TextLayout& layout, std::span<const std::size_t> seen,
+                           std::string_view fill) {
   std::string out;
   geom::BezierPath missing;
-  for (const text::LayoutGlyph& g : layout.glyphs) {
+  for (std::size_t i : seen) {
+    const text::LayoutGlyph& g = layout.glyphs[i];
     if (!drawn_apart(g)) continue;
     if (const auto placed = text::placed_picture(g)) {
       out += picture_image(*placed);
@@ -110,9 +157,17 @@ std::string apart_drawings(const text::TextLayout& layout, std::string_view fill
   return out;
 }
 
+// The glyphs of the layout that can be seen in `area` (layout
+// coordinates; none: every glyph), in layout order.
+std::vector<std::size_t> seen_glyphs(const text::TextLayoutPtr& layout,
+                                     const std::optional<geom::Bounds>& area) {
+  return render::glyphs_in(*render::adapt_layout(layout), area);
+}
+
 }  // namespace
 
-void svg_text(SvgWriter& writer, const doc::Node& node, const geom::Transform& m) {
+void svg_text(SvgWriter& writer, const doc::Node& node, const geom::Transform& m,
+              const std::optional<geom::Bounds>& visible) {
   const auto* data = node.as<doc::NodeKind::Text>();
   if (!data) return;
   const doc::TextStyle& style = data->style;
@@ -129,15 +184,20 @@ void svg_text(SvgWriter& writer, const doc::Node& node, const geom::Transform& m
   geom::Transform t = m;
   std::string spans;
   std::string apart;
+  bool laid_out = false;
   if (const auto laid = text::layout_text_node(node); laid && laid->first) {
     t = geom::affine_mul(m, geom::Transform{1, 0, 0, 1, 0, laid->second});
     const text::TextLayout& layout = *laid->first;
+    const std::optional<geom::Bounds> area = render::text_layout_area(node, laid->second, visible);
+    const std::vector<std::size_t> seen = seen_glyphs(laid->first, area);
     for (const text::LayoutLine& line : layout.lines) {
-      spans += line_spans(layout, line, data->characters, style.text_case);
+      const std::optional<LineCut> cut = area ? seen_part(layout, line, seen, *area) : whole_line(line);
+      if (cut) spans += line_spans(layout, line, *cut, data->characters, style.text_case);
     }
-    apart = apart_drawings(layout, fill);
+    apart = apart_drawings(layout, seen, fill);
+    laid_out = !layout.lines.empty();
   }
-  if (spans.empty()) {
+  if (spans.empty() && !laid_out) {
     spans = tspan(0, 0.8 * style.font_size, doc::apply_text_case(data->characters, style.text_case, std::nullopt));
   }
 
@@ -156,10 +216,13 @@ void svg_text(SvgWriter& writer, const doc::Node& node, const geom::Transform& m
   writer.body += out;
 }
 
-void svg_text_pictures(SvgWriter& writer, const doc::Node& node, const geom::Transform& m) {
+void svg_text_pictures(SvgWriter& writer, const doc::Node& node, const geom::Transform& m,
+                       const std::optional<geom::Bounds>& visible) {
   const auto laid = text::layout_text_node(node);
   if (!laid || !laid->first) return;
-  const std::string pictures = apart_drawings(*laid->first, "");
+  const std::vector<std::size_t> seen =
+      seen_glyphs(laid->first, render::text_layout_area(node, laid->second, visible));
+  const std::string pictures = apart_drawings(*laid->first, seen, "");
   if (pictures.empty()) return;
   const geom::Transform t = geom::affine_mul(m, geom::Transform{1, 0, 0, 1, 0, laid->second});
   writer.body += "<g" + attr("transform", svg_matrix(t)) + ">" + pictures + "</g>";

@@ -40,6 +40,9 @@ struct SvgWriter {
   std::optional<std::string> clip{};
   // Page coordinates to output coordinates.
   geom::Transform base_transform{};
+  // The rectangle the output shows, in page coordinates: its viewport
+  // clips everything else away.
+  std::optional<geom::Bounds> area{};
   std::set<std::string, std::less<>> used_ids{};
   std::uint32_t counter = 0;
 };
@@ -112,10 +115,15 @@ void svg_strokes(SvgWriter& writer, const doc::Node& node, const geom::Transform
                  const std::optional<render::RenderPath>& fill, std::string_view clip);
 std::optional<std::string> svg_simple_stroke(SvgWriter& writer, const doc::Node& node, const geom::Transform& m,
                                              std::string_view clip);
-void svg_text(SvgWriter& writer, const doc::Node& node, const geom::Transform& m);
+// Text layers write only the glyphs that can show in `visible`, the part of
+// their box that can be seen (node coordinates; none: all of it), as the
+// canvas draws only those.
+void svg_text(SvgWriter& writer, const doc::Node& node, const geom::Transform& m,
+              const std::optional<geom::Bounds>& visible);
 // The colour glyph pictures (emoji) of a text drawn as outlines, which
 // have none.
-void svg_text_pictures(SvgWriter& writer, const doc::Node& node, const geom::Transform& m);
+void svg_text_pictures(SvgWriter& writer, const doc::Node& node, const geom::Transform& m,
+                       const std::optional<geom::Bounds>& visible);
 
 // ---- raster fallbacks -------------------------------------------------------
 
