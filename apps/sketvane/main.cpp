@@ -189,7 +189,7 @@ int run(int argc, char** argv) {
       notices.push_back(std::move(*unreadable));
   }
   if (no_recovery) notices.push_back(app::no_recovery_notice(*no_recovery));
-  if (host->prefs_notice()) notices.push_back(*host->prefs_notice());
+  if (std::optional<std::string> prefs = host->prefs_notice()) notices.push_back(std::move(*prefs));
   if (!notices.empty()) editor->set_notice(fmt::format("{}", fmt::join(notices, "\n")));
   // 16. Invite link.
   if (line.invite_link) {

@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 1692> kEnTexts{{
+constexpr std::array<TranslationEntry, 1695> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"(no longer published)", text("(no longer published)")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
@@ -1336,6 +1336,8 @@ constexpr std::array<TranslationEntry, 1692> kEnTexts{{
     {"Social media", text("Social media")},
     {"Social post sizes", text("Social post sizes")},
     {"Solid", text("Solid")},
+    {"Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}", text("Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}")},
+    {"Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}", text("Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}")},
     {"Some variants have the same property values: give each one a unique combination", text("Some variants have the same property values: give each one a unique combination")},
     {"Sort", text("Sort")},
     {"Sort by", text("Sort by")},
@@ -1596,6 +1598,7 @@ constexpr std::array<TranslationEntry, 1692> kEnTexts{{
     {"Your copy stays open; the file stays on the server", text("Your copy stays open; the file stays on the server")},
     {"Your name", text("Your name")},
     {"Your name in comments", text("Your name in comments")},
+    {"Your settings could not be read and are back to their defaults; the old file is kept as {file}", text("Your settings could not be read and are back to their defaults; the old file is kept as {file}")},
     {"Your system asks for reduced motion: animations stay off.", text("Your system asks for reduced motion: animations stay off.")},
     {"Z to A", text("Z to A")},
     {"Zoom", text("Zoom")},
@@ -1725,7 +1728,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 1669> kDeTexts{{
+constexpr std::array<TranslationEntry, 1672> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"(no longer published)", text("(nicht mehr veröffentlicht)")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
@@ -3019,6 +3022,8 @@ constexpr std::array<TranslationEntry, 1669> kDeTexts{{
     {"Social and slides", text("Social Media und Folien")},
     {"Social media", text("Soziale Medien")},
     {"Solid", text("Durchgehend")},
+    {"Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}", text("Einige Einstellungen konnten nicht gelesen werden und stehen wieder auf ihren Standardwerten ({fields}); die alte Datei liegt unter {file}")},
+    {"Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}", text("Einige Einstellungen konnten nicht gelesen werden und {file} konnte nicht beiseitegelegt werden, daher werden jetzt geänderte Einstellungen nicht gespeichert: {error}")},
     {"Some variants have the same property values: give each one a unique combination", text("Einige Varianten haben dieselben Eigenschaftswerte: Gib jeder eine eigene Kombination")},
     {"Sort", text("Sortieren")},
     {"Sort by", text("Sortieren nach")},
@@ -3278,6 +3283,7 @@ constexpr std::array<TranslationEntry, 1669> kDeTexts{{
     {"Your copy stays open; the file stays on the server", text("Deine Kopie bleibt geöffnet; die Datei bleibt auf dem Server")},
     {"Your name", text("Dein Name")},
     {"Your name in comments", text("Ihr Name in Kommentaren")},
+    {"Your settings could not be read and are back to their defaults; the old file is kept as {file}", text("Deine Einstellungen konnten nicht gelesen werden und stehen wieder auf ihren Standardwerten; die alte Datei liegt unter {file}")},
     {"Your system asks for reduced motion: animations stay off.", text("Ihr System wünscht reduzierte Bewegung: Animationen bleiben aus.")},
     {"Zoom", text("Zoom")},
     {"Zoom around the pointer", text("Um den Zeiger zoomen")},
@@ -3985,7 +3991,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 1692> kEsTexts{{
+constexpr std::array<TranslationEntry, 1695> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"(no longer published)", text("(ya no se publica)")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
@@ -5300,6 +5306,8 @@ constexpr std::array<TranslationEntry, 1692> kEsTexts{{
     {"Social media", text("Redes sociales")},
     {"Social post sizes", text("Tamaños de publicaciones para redes")},
     {"Solid", text("Sólido")},
+    {"Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}", text("Algunos ajustes no se pudieron leer y vuelven a sus valores predeterminados ({fields}); el archivo anterior se conserva como {file}")},
+    {"Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}", text("Algunos ajustes no se pudieron leer y {file} no se pudo apartar, así que los ajustes que cambies ahora no se guardan: {error}")},
     {"Some variants have the same property values: give each one a unique combination", text("Algunas variantes tienen los mismos valores de propiedad: da a cada una una combinación única")},
     {"Sort", text("Ordenar")},
     {"Sort by", text("Ordenar por")},
@@ -5560,6 +5568,7 @@ constexpr std::array<TranslationEntry, 1692> kEsTexts{{
     {"Your copy stays open; the file stays on the server", text("Tu copia sigue abierta; el archivo sigue en el servidor")},
     {"Your name", text("Tu nombre")},
     {"Your name in comments", text("Tu nombre en los comentarios")},
+    {"Your settings could not be read and are back to their defaults; the old file is kept as {file}", text("No se pudieron leer tus ajustes y vuelven a sus valores predeterminados; el archivo anterior se conserva como {file}")},
     {"Your system asks for reduced motion: animations stay off.", text("Tu sistema pide reducir el movimiento: las animaciones quedan desactivadas.")},
     {"Z to A", text("De la Z a la A")},
     {"Zoom", text("Zoom")},
@@ -6277,7 +6286,7 @@ constexpr std::array<TranslationEntry, 31> kEsShort{{
 }};
 static_assert(strictly_sorted(kEsShort));
 
-constexpr std::array<TranslationEntry, 73> kEs419Texts{{
+constexpr std::array<TranslationEntry, 76> kEs419Texts{{
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("Una colección de este archivo con estos modos y variables: sobrescribe sus valores por modo y agrega variables propias")},
     {"A spring plays until it settles: its mass, stiffness and damping set how long", text("Un resorte se reproduce hasta que se estabiliza: su masa, rigidez y amortiguación definen cuánto dura")},
     {"Add a category", text("Agregar una categoría")},
@@ -6342,6 +6351,8 @@ constexpr std::array<TranslationEntry, 73> kEs419Texts{{
     {"Select a frame and add a starting point to present it as a flow.", text("Selecciona un marco y agrega un punto de inicio para presentarlo como flujo.")},
     {"Selection box, {w} by {h} at {x}, {y}: arrows move it, Shift+arrows or {cmd}+arrows size it, Enter selects, Escape cancels", text("Cuadro de selección de {w} por {h} en {x}, {y}: las flechas lo mueven, Mayús+flechas o {cmd}+flechas cambian su tamaño, Enter selecciona, Escape cancela")},
     {"Selection box: arrows move it, Shift+arrows or {cmd}+arrows size it, Enter selects, Escape cancels", text("Cuadro de selección: las flechas lo mueven, Mayús+flechas o {cmd}+flechas cambian su tamaño, Enter selecciona, Escape cancela")},
+    {"Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}", text("Algunas opciones de configuración no se pudieron leer y vuelven a sus valores predeterminados ({fields}); el archivo anterior se conserva como {file}")},
+    {"Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}", text("Algunas opciones de configuración no se pudieron leer y {file} no se pudo apartar, así que la configuración que cambies ahora no se guarda: {error}")},
     {"The files you shared or published online from this computer. They stay on their server until you remove them.", text("Los archivos que compartiste o publicaste en línea desde esta computadora. Siguen en su servidor hasta que los quites.")},
     {"This computer only", text("Solo esta computadora")},
     {"This computer remembers the owner token, so the file can be managed from the home screen's Online list. Copy it to manage the file from somewhere else: it is a password for this file and won't be shown again.", text("Esta computadora recuerda el token de propietario, así que el archivo se puede administrar desde la lista En línea de la pantalla de inicio. Cópialo para administrarlo desde otro lugar: es una contraseña de este archivo y no se volverá a mostrar.")},
@@ -6349,6 +6360,7 @@ constexpr std::array<TranslationEntry, 73> kEs419Texts{{
     {"Type settings", text("Configuración de texto")},
     {"With the layers' export settings", text("Con la configuración de exportación de las capas")},
     {"You'll get the shared file as a new tab and edit it together.", text("Recibirás el archivo compartido en una pestaña nueva y lo editarán juntos.")},
+    {"Your settings could not be read and are back to their defaults; the old file is kept as {file}", text("No se pudo leer tu configuración y vuelve a sus valores predeterminados; el archivo anterior se conserva como {file}")},
     {"{name} is forgotten on this computer; the file stays on {server}", text("{name} se olvidó en esta computadora; el archivo sigue en {server}")},
     {"{n} added", plural("{n} agregados", "{n} agregado")},
 }};
@@ -6388,7 +6400,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 1669> kFrTexts{{
+constexpr std::array<TranslationEntry, 1672> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"(no longer published)", text("(n'est plus publié)")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
@@ -7682,6 +7694,8 @@ constexpr std::array<TranslationEntry, 1669> kFrTexts{{
     {"Social and slides", text("Réseaux sociaux et diapositives")},
     {"Social media", text("Réseaux sociaux")},
     {"Solid", text("Plein")},
+    {"Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}", text("Certains réglages n'ont pas pu être lus et reviennent à leurs valeurs par défaut ({fields}) ; l'ancien fichier est conservé sous {file}")},
+    {"Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}", text("Certains réglages n'ont pas pu être lus et {file} n'a pas pu être mis de côté : les réglages modifiés maintenant ne sont donc pas enregistrés : {error}")},
     {"Some variants have the same property values: give each one a unique combination", text("Certaines variantes ont les mêmes valeurs de propriété : donnez à chacune une combinaison unique")},
     {"Sort", text("Trier")},
     {"Sort by", text("Trier par")},
@@ -7941,6 +7955,7 @@ constexpr std::array<TranslationEntry, 1669> kFrTexts{{
     {"Your copy stays open; the file stays on the server", text("Votre copie reste ouverte ; le fichier reste sur le serveur")},
     {"Your name", text("Votre nom")},
     {"Your name in comments", text("Votre nom dans les commentaires")},
+    {"Your settings could not be read and are back to their defaults; the old file is kept as {file}", text("Vos réglages n'ont pas pu être lus et reviennent à leurs valeurs par défaut ; l'ancien fichier est conservé sous {file}")},
     {"Your system asks for reduced motion: animations stay off.", text("Votre système demande moins d'animations : elles restent désactivées.")},
     {"Zoom", text("Zoom")},
     {"Zoom around the pointer", text("Zoomer autour du pointeur")},
@@ -8648,7 +8663,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 1669> kJaTexts{{
+constexpr std::array<TranslationEntry, 1672> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"(no longer published)", text("（公開終了）")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
@@ -9942,6 +9957,8 @@ constexpr std::array<TranslationEntry, 1669> kJaTexts{{
     {"Social and slides", text("SNS とスライド")},
     {"Social media", text("ソーシャルメディア")},
     {"Solid", text("実線")},
+    {"Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}", text("一部の設定を読み込めなかったため、既定値に戻しました ({fields})。以前のファイルは {file} として保管されています")},
+    {"Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}", text("一部の設定を読み込めず、{file} を退避できなかったため、今変更した設定は保存されません: {error}")},
     {"Some variants have the same property values: give each one a unique combination", text("同じプロパティ値のバリアントがあります: それぞれに固有の組み合わせを付けてください")},
     {"Sort", text("並べ替え")},
     {"Sort by", text("並べ替え")},
@@ -10201,6 +10218,7 @@ constexpr std::array<TranslationEntry, 1669> kJaTexts{{
     {"Your copy stays open; the file stays on the server", text("あなたのコピーは開いたままで、ファイルはサーバーに残ります")},
     {"Your name", text("あなたの名前")},
     {"Your name in comments", text("コメントでの名前")},
+    {"Your settings could not be read and are back to their defaults; the old file is kept as {file}", text("設定を読み込めなかったため、既定値に戻しました。以前のファイルは {file} として保管されています")},
     {"Your system asks for reduced motion: animations stay off.", text("システムが視差効果の低減を求めているため、アニメーションはオフのままです。")},
     {"Zoom", text("ズーム")},
     {"Zoom around the pointer", text("ポインターを中心にズーム")},
@@ -10908,7 +10926,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 1669> kKoTexts{{
+constexpr std::array<TranslationEntry, 1672> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"(no longer published)", text("(더 이상 게시되지 않음)")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
@@ -12202,6 +12220,8 @@ constexpr std::array<TranslationEntry, 1669> kKoTexts{{
     {"Social and slides", text("소셜 및 슬라이드")},
     {"Social media", text("소셜 미디어")},
     {"Solid", text("실선")},
+    {"Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}", text("일부 설정을 읽을 수 없어 기본값으로 되돌렸습니다({fields}). 이전 파일은 {file}(으)로 보관되어 있습니다")},
+    {"Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}", text("일부 설정을 읽을 수 없고 {file}을(를) 따로 보관하지 못해 지금 바꾼 설정은 저장되지 않습니다: {error}")},
     {"Some variants have the same property values: give each one a unique combination", text("일부 배리언트의 속성 값이 같습니다. 각각 고유한 조합을 지정하세요")},
     {"Sort", text("정렬")},
     {"Sort by", text("정렬 기준")},
@@ -12461,6 +12481,7 @@ constexpr std::array<TranslationEntry, 1669> kKoTexts{{
     {"Your copy stays open; the file stays on the server", text("내 사본은 열린 채로 남고 파일은 서버에 남습니다")},
     {"Your name", text("내 이름")},
     {"Your name in comments", text("댓글에 표시할 이름")},
+    {"Your settings could not be read and are back to their defaults; the old file is kept as {file}", text("설정을 읽을 수 없어 기본값으로 되돌렸습니다. 이전 파일은 {file}(으)로 보관되어 있습니다")},
     {"Your system asks for reduced motion: animations stay off.", text("시스템에서 동작 줄이기를 요청해 애니메이션이 꺼져 있습니다.")},
     {"Zoom", text("확대/축소")},
     {"Zoom around the pointer", text("포인터 중심으로 확대/축소")},
@@ -13168,7 +13189,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 1669> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 1672> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"(no longer published)", text("(não é mais publicado)")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
@@ -14462,6 +14483,8 @@ constexpr std::array<TranslationEntry, 1669> kPtBrTexts{{
     {"Social and slides", text("Redes sociais e slides")},
     {"Social media", text("Redes sociais")},
     {"Solid", text("Sólido")},
+    {"Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}", text("Algumas configurações não puderam ser lidas e voltaram aos valores padrão ({fields}); o arquivo antigo está guardado como {file}")},
+    {"Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}", text("Algumas configurações não puderam ser lidas e {file} não pôde ser guardado à parte, então as configurações alteradas agora não serão salvas: {error}")},
     {"Some variants have the same property values: give each one a unique combination", text("Algumas variantes têm os mesmos valores de propriedade: dê a cada uma uma combinação única")},
     {"Sort", text("Ordenar")},
     {"Sort by", text("Ordenar por")},
@@ -14721,6 +14744,7 @@ constexpr std::array<TranslationEntry, 1669> kPtBrTexts{{
     {"Your copy stays open; the file stays on the server", text("Sua cópia continua aberta; o arquivo fica no servidor")},
     {"Your name", text("Seu nome")},
     {"Your name in comments", text("Seu nome nos comentários")},
+    {"Your settings could not be read and are back to their defaults; the old file is kept as {file}", text("Não foi possível ler suas configurações, que voltaram aos valores padrão; o arquivo antigo está guardado como {file}")},
     {"Your system asks for reduced motion: animations stay off.", text("Seu sistema pede movimento reduzido: as animações ficam desligadas.")},
     {"Zoom", text("Zoom")},
     {"Zoom around the pointer", text("Zoom em torno do ponteiro")},
@@ -15428,7 +15452,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 1669> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 1672> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"(no longer published)", text("（已不再发布）")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
@@ -16722,6 +16746,8 @@ constexpr std::array<TranslationEntry, 1669> kZhHansTexts{{
     {"Social and slides", text("社交与幻灯片")},
     {"Social media", text("社交媒体")},
     {"Solid", text("实线")},
+    {"Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}", text("部分设置无法读取，已恢复为默认值（{fields}）；旧文件保存为 {file}")},
+    {"Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}", text("部分设置无法读取，且无法将 {file} 另行保留，因此现在更改的设置不会被保存：{error}")},
     {"Some variants have the same property values: give each one a unique combination", text("部分变体的属性值相同：请为每个变体指定唯一的组合")},
     {"Sort", text("排序")},
     {"Sort by", text("排序方式")},
@@ -16981,6 +17007,7 @@ constexpr std::array<TranslationEntry, 1669> kZhHansTexts{{
     {"Your copy stays open; the file stays on the server", text("你的副本保持打开；文件仍在服务器上")},
     {"Your name", text("你的名字")},
     {"Your name in comments", text("评论中的名字")},
+    {"Your settings could not be read and are back to their defaults; the old file is kept as {file}", text("无法读取你的设置，已恢复为默认值；旧文件保存为 {file}")},
     {"Your system asks for reduced motion: animations stay off.", text("系统要求减弱动态效果：动画保持关闭。")},
     {"Zoom", text("缩放")},
     {"Zoom around the pointer", text("以指针为中心缩放")},

@@ -2044,6 +2044,30 @@ TEXTS = [
      "Pessoas na sua rede entram com um código. Nada passa por um servidor.",
      "同一网络中的人使用代码加入。不经过任何服务器。"),
     ("Renaming layers is not available in this window", "Das Umbenennen von Ebenen ist in diesem Fenster nicht verfügbar", "Cambiar el nombre de las capas no está disponible en esta ventana", "Le renommage des calques n'est pas disponible dans cette fenêtre", "このウインドウではレイヤー名を変更できません", "이 창에서는 레이어 이름을 바꿀 수 없습니다", "Renomear camadas não está disponível nesta janela", "此窗口中无法重命名图层"),
+    ("Your settings could not be read and are back to their defaults; the old file is kept as {file}",
+     "Deine Einstellungen konnten nicht gelesen werden und stehen wieder auf ihren Standardwerten; die alte Datei liegt unter {file}",
+     "No se pudieron leer tus ajustes y vuelven a sus valores predeterminados; el archivo anterior se conserva como {file}",
+     "Vos réglages n'ont pas pu être lus et reviennent à leurs valeurs par défaut ; l'ancien fichier est conservé sous {file}",
+     "設定を読み込めなかったため、既定値に戻しました。以前のファイルは {file} として保管されています",
+     "설정을 읽을 수 없어 기본값으로 되돌렸습니다. 이전 파일은 {file}(으)로 보관되어 있습니다",
+     "Não foi possível ler suas configurações, que voltaram aos valores padrão; o arquivo antigo está guardado como {file}",
+     "无法读取你的设置，已恢复为默认值；旧文件保存为 {file}"),
+    ("Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}",
+     "Einige Einstellungen konnten nicht gelesen werden und stehen wieder auf ihren Standardwerten ({fields}); die alte Datei liegt unter {file}",
+     "Algunos ajustes no se pudieron leer y vuelven a sus valores predeterminados ({fields}); el archivo anterior se conserva como {file}",
+     "Certains réglages n'ont pas pu être lus et reviennent à leurs valeurs par défaut ({fields}) ; l'ancien fichier est conservé sous {file}",
+     "一部の設定を読み込めなかったため、既定値に戻しました ({fields})。以前のファイルは {file} として保管されています",
+     "일부 설정을 읽을 수 없어 기본값으로 되돌렸습니다({fields}). 이전 파일은 {file}(으)로 보관되어 있습니다",
+     "Algumas configurações não puderam ser lidas e voltaram aos valores padrão ({fields}); o arquivo antigo está guardado como {file}",
+     "部分设置无法读取，已恢复为默认值（{fields}）；旧文件保存为 {file}"),
+    ("Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}",
+     "Einige Einstellungen konnten nicht gelesen werden und {file} konnte nicht beiseitegelegt werden, daher werden jetzt geänderte Einstellungen nicht gespeichert: {error}",
+     "Algunos ajustes no se pudieron leer y {file} no se pudo apartar, así que los ajustes que cambies ahora no se guardan: {error}",
+     "Certains réglages n'ont pas pu être lus et {file} n'a pas pu être mis de côté : les réglages modifiés maintenant ne sont donc pas enregistrés : {error}",
+     "一部の設定を読み込めず、{file} を退避できなかったため、今変更した設定は保存されません: {error}",
+     "일부 설정을 읽을 수 없고 {file}을(를) 따로 보관하지 못해 지금 바꾼 설정은 저장되지 않습니다: {error}",
+     "Algumas configurações não puderam ser lidas e {file} não pôde ser guardado à parte, então as configurações alteradas agora não serão salvas: {error}",
+     "部分设置无法读取，且无法将 {file} 另行保留，因此现在更改的设置不会被保存：{error}"),
     ("Unsaved changes can't be kept for recovery in this session: {why}",
      "Ungespeicherte Änderungen können in dieser Sitzung nicht für die Wiederherstellung aufbewahrt werden: {why}",
      "Los cambios sin guardar no se pueden conservar para recuperarlos en esta sesión: {why}",
@@ -2261,6 +2285,12 @@ CONTEXT = [
 
 # Latin American Spanish where it differs from "es".
 ES_419 = {
+    "Your settings could not be read and are back to their defaults; the old file is kept as {file}":
+        "No se pudo leer tu configuración y vuelve a sus valores predeterminados; el archivo anterior se conserva como {file}",
+    "Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}":
+        "Algunas opciones de configuración no se pudieron leer y vuelven a sus valores predeterminados ({fields}); el archivo anterior se conserva como {file}",
+    "Some settings could not be read and {file} could not be kept aside, so settings changed now are not saved: {error}":
+        "Algunas opciones de configuración no se pudieron leer y {file} no se pudo apartar, así que la configuración que cambies ahora no se guarda: {error}",
     "A collection of this file with these modes and variables: override their values per mode and add variables of its own": "Una colección de este archivo con estos modos y variables: sobrescribe sus valores por modo y agrega variables propias",
     "Add a category": "Agregar una categoría",
     "Add a description": "Agregar una descripción",
