@@ -70,6 +70,21 @@ TEST_F(DesignPaintsWindowTest, AppearanceFieldsAndBlendMenu) {
   EXPECT_EQ(undo_titles().size(), steps + 3);
 }
 
+// In German the corner fields read in German where they are drawn, and a
+// typed radius still goes to its corner. Their names, kept in a table, had
+// no row and read English in every language.
+TEST_F(DesignPaintsWindowTest, TheCornerFieldsReadInGerman) {
+  const std::string rect = selected_in_new_file("rectangle", 100, 100, 120, 80);
+  exec("pref.language", R"({"language":"de"})");
+  click(wait_for("button", "Einzelne Ecken").centre());
+  type_into(wait_for("button", "Radius unten rechts"), "9");
+  wait_text([&] { return prop_text(rect, "cornerRadius"); }, "[0.0,0.0,9.0,0.0]");
+  for (const char* name : {"Radius oben links", "Radius oben rechts", "Radius unten links"})
+    (void)wait_for("button", name);
+  EXPECT_TRUE(find_all("button", "Bottom right radius").empty());
+  exec("pref.language", R"({"language":"en"})");
+}
+
 // The Appearance header's Show/Hide shows every selected layer when one is
 // hidden, then hides them all, one step each.
 TEST_F(DesignPaintsWindowTest, ShowHideFromTheAppearanceHeader) {

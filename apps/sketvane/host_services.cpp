@@ -17,6 +17,7 @@
 #include "platform/system_settings.hpp"
 #include "sketvane/prefs.hpp"
 #include "sketvane/startup_threads.hpp"
+#include "ui/translate.hpp"
 
 extern char** environ;
 
@@ -237,13 +238,22 @@ void AppServices::keep_unread_prefs(const std::vector<SkippedField>& unread) {
     log->warn("preferences: couldn't keep {} as {}: {}; it is not written over", file.string(), kept.string(),
               k.error());
     keep_prefs_file_ = true;
-    prefs_notice_ = fmt::format("Some settings could not be read and {} could not be kept aside, so settings "
-                                "changed now are not saved: {}",
-                                file.string(), k.error());
+    unkept_prefs_error_ = k.error();
     return;
   }
   log->warn("preferences: kept the file as it was as {}", kept.string());
-  prefs_notice_ = unread_prefs_notice(unread, kept);
+  unread_prefs_ = unread;
+}
+
+std::optional<std::string> AppServices::prefs_notice() const {
+  if (!data_folder_) return std::nullopt;
+  if (unkept_prefs_error_) {
+    return ui::tr_fill("Some settings could not be read and {file} could not be kept aside, so settings changed now "
+                       "are not saved: {error}",
+                       {{"file", (*data_folder_ / kPrefsFileName).string()}, {"error", *unkept_prefs_error_}});
+  }
+  if (!unread_prefs_) return std::nullopt;
+  return unread_prefs_notice(*unread_prefs_, *data_folder_ / kUnreadPrefsFileName);
 }
 
 void AppServices::save_prefs(const engine::Prefs& prefs) const {

@@ -150,8 +150,9 @@ class AppServices {
 
   // Said once in the editor after the start: the settings file was not read
   // whole and where the old one is kept (or that it could not be kept, and
-  // so is not written over in this run).
-  const std::optional<std::string>& prefs_notice() const noexcept { return prefs_notice_; }
+  // so is not written over in this run). Worded in the interface language
+  // when asked, so that the start asks once it has chosen the language.
+  std::optional<std::string> prefs_notice() const;
 
   // Opens the address in the user's browser.
   [[nodiscard]] std::expected<void, std::string> open_url(std::string_view url) const;
@@ -179,11 +180,14 @@ class AppServices {
   std::shared_ptr<RecoverySlot> recovery_slot_;
   DesktopAccess desktop_;
   SecretCodec codec_;
-  // Logs what did not read, keeps the file as "state.json.bad" and words
-  // the notice.
+  // Logs what did not read, keeps the file as "state.json.bad" and notes
+  // what the notice says.
   void keep_unread_prefs(const std::vector<SkippedField>& unread);
 
-  std::optional<std::string> prefs_notice_;
+  // What the notice says: the fields that did not read, and why the file
+  // could not be kept aside when it could not.
+  std::optional<std::vector<SkippedField>> unread_prefs_;
+  std::optional<std::string> unkept_prefs_error_;
   // The settings file did not read whole and could not be kept aside: no
   // save of this run writes over it.
   bool keep_prefs_file_ = false;

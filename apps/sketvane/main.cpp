@@ -120,6 +120,7 @@ int run(int argc, char** argv) {
   // Without a folder of its own the scan's copies stay here, and on disk,
   // until the end.
   app::RecoveryScan scan;
+  // Why this instance can keep no copies, for the notice.
   std::optional<std::string> no_recovery;
   if (recovery_folder) {
     scan = app::scan_recovery_folder(*recovery_folder, engine);
@@ -129,13 +130,14 @@ int run(int argc, char** argv) {
       recovery->state = std::move(*state);
     } else {
       log->error("recovery: can't keep copies of unsaved changes in this session: {}", state.error());
-      no_recovery = app::no_recovery_notice(state.error());
+      no_recovery = state.error();
     }
   }
   const std::size_t recovered = scan.reopened;
-  std::optional<std::string> unreadable_copies;
-  if (recovery_folder) unreadable_copies = app::unreadable_copies_notice(scan, *recovery_folder);
-  if (unreadable_copies) log->warn("recovery: {}", *unreadable_copies);
+  if (recovery_folder && !scan.unreadable.empty()) {
+    log->warn("recovery: {} unsaved copies couldn't be reopened; they are kept in {}", scan.unreadable.size(),
+              recovery_folder->string());
+  }
   {
     std::lock_guard lock(recovery_writer->mutex);
     recovery_writer->write = [recovery](engine::Engine& e) {
@@ -173,15 +175,21 @@ int run(int argc, char** argv) {
   auto editor = std::make_unique<ui::EditorApp>(std::move(engine), std::move(hooks));
   ui::install_editor_services(*editor);
   // 15. Recovered-files notice, with what the start has to say about the
-  // settings file: one notice shows at a time, so they share it.
+  // settings file: one notice shows at a time, so they share it. It is
+  // worded in the interface language, chosen here rather than on the first
+  // frame.
+  editor->apply_language_pref();
   std::vector<std::string> notices;
   if (recovered > 0) {
     notices.push_back(
         ui::tr_plural("Recovered {n} unsaved files after the app quit unexpectedly: save them to keep them", recovered));
   }
-  if (unreadable_copies) notices.push_back(*unreadable_copies);
-  if (no_recovery) notices.push_back(*no_recovery);
-  if (host->prefs_notice()) notices.push_back(*host->prefs_notice());
+  if (recovery_folder) {
+    if (std::optional<std::string> unreadable = app::unreadable_copies_notice(scan, *recovery_folder))
+      notices.push_back(std::move(*unreadable));
+  }
+  if (no_recovery) notices.push_back(app::no_recovery_notice(*no_recovery));
+  if (std::optional<std::string> prefs = host->prefs_notice()) notices.push_back(std::move(*prefs));
   if (!notices.empty()) editor->set_notice(fmt::format("{}", fmt::join(notices, "\n")));
   // 16. Invite link.
   if (line.invite_link) {

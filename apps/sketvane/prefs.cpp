@@ -24,6 +24,7 @@
 #include "engine/plugins/plugin_host.hpp"
 #include "sketvane/manifest_json.hpp"
 #include "sketvane/record_reader.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::app {
 
@@ -467,11 +468,12 @@ std::string unread_prefs_notice(const std::vector<SkippedField>& unread, const f
     fields += u.key;
   }
   if (fields.empty()) {
-    return fmt::format("Your settings could not be read and are back to their defaults; the old file is kept as {}",
-                       kept.string());
+    return ui::tr_fill("Your settings could not be read and are back to their defaults; the old file is kept as {file}",
+                       {{"file", kept.string()}});
   }
-  return fmt::format("Some settings could not be read and are back to their defaults ({}); the old file is kept as {}",
-                     fields, kept.string());
+  return ui::tr_fill(
+      "Some settings could not be read and are back to their defaults ({fields}); the old file is kept as {file}",
+      {{"fields", fields}, {"file", kept.string()}});
 }
 
 std::expected<void, std::string> save_prefs(const fs::path& folder, const Prefs& prefs, const SecretCodec& codec,

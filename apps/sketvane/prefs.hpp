@@ -140,7 +140,8 @@ inline constexpr std::string_view kUnreadPrefsFileName = "state.json.bad";
 [[nodiscard]] std::expected<void, std::string> keep_unread_prefs_file(const std::filesystem::path& folder);
 
 // The notice that says the settings were not all read and where the old file
-// is kept; `unread` as `load_prefs_from` gave it, not empty.
+// is kept, in the interface language; `unread` as `load_prefs_from` gave
+// it, not empty.
 std::string unread_prefs_notice(const std::vector<SkippedField>& unread, const std::filesystem::path& kept);
 
 // Writes "state.json" in the folder (created 0700 when missing) through an

@@ -64,5 +64,25 @@ TEST(PrefsWindow, AWrongTypedFieldCostsThatFieldAloneAndTheFileIsKeptBeside) {
   EXPECT_EQ(read_file(folder / "state.json.bad"), old_text);
 }
 
+// The notice of a settings file that did not read whole is in the language
+// the file itself chooses: the start words it once the language is chosen.
+// It used to read English in every language.
+TEST(PrefsWindow, TheNoticeOfUnreadSettingsReadsInTheChosenLanguage) {
+  Xvfb xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  platform::testing::ScratchDir scratch;
+  const fs::path folder = scratch.path / "config" / "tallowbay UI";
+  fs::create_directories(folder);
+  std::ofstream(folder / "state.json") << R"({"prefs":{"nudge_big":"3","language":"es-419"}})";
+  auto started = EditorProcess::start(xvfb.display(), scratch.path, {});
+  ASSERT_TRUE(started) << started.error();
+  EditorProcess& editor = **started;
+  EXPECT_TRUE(editor.wait_for_notice("Algunas opciones de configuración no se pudieron leer y vuelven a sus valores "
+                                     "predeterminados (nudge_big); el archivo anterior se conserva como " +
+                                     (folder / "state.json.bad").string()))
+      << editor.log();
+  EXPECT_NE(editor.log().find("couldn't read `nudge_big`"), std::string::npos) << editor.log();
+}
+
 }  // namespace
 }  // namespace sketvane::app

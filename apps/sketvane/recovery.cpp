@@ -21,6 +21,7 @@
 #include "engine/online/online_files.hpp"
 #include "platform/folders.hpp"
 #include "sketvane/recovery_copy.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::app {
 
@@ -207,9 +208,9 @@ void recover_unsaved_files(RecoveryScan& scan, const fs::path& copy, const std::
 
 std::optional<std::string> unreadable_copies_notice(const RecoveryScan& scan, const fs::path& recovery_folder) {
   if (scan.unreadable.empty()) return std::nullopt;
-  return fmt::format("{} unsaved {} couldn't be reopened after the app quit unexpectedly: {} kept in {}",
-                     scan.unreadable.size(), scan.unreadable.size() == 1 ? "copy" : "copies",
-                     scan.unreadable.size() == 1 ? "it is" : "they are", recovery_folder.string());
+  return ui::tr_plural(
+      "{n} unsaved copies couldn't be reopened after the app quit unexpectedly: they are kept in {folder}",
+      scan.unreadable.size(), {{"folder", recovery_folder.string()}});
 }
 
 RecoveryScan scan_recovery_folder(const fs::path& recovery_folder, engine::Engine& engine) {
@@ -292,7 +293,7 @@ std::expected<RecoveryState, std::string> set_up_instance_folder(const fs::path&
 }
 
 std::string no_recovery_notice(std::string_view why) {
-  return fmt::format("Unsaved changes can't be kept for recovery in this session: {}", why);
+  return ui::tr_fill("Unsaved changes can't be kept for recovery in this session: {why}", {{"why", std::string(why)}});
 }
 
 namespace {

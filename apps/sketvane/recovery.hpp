@@ -108,7 +108,8 @@ struct RecoveryScan {
 };
 
 // What the editor says at start when copies could not be reopened: how
-// many, and the folder they are kept in. None when all were.
+// many, and the folder they are kept in, in the interface language. None
+// when all were.
 std::optional<std::string> unreadable_copies_notice(const RecoveryScan& scan,
                                                     const std::filesystem::path& recovery_folder);
 
@@ -147,7 +148,8 @@ std::optional<base::json::Value> recover_file_args(const std::filesystem::path& 
 [[nodiscard]] std::expected<RecoveryState, std::string> set_up_instance_folder(
     const std::filesystem::path& recovery_folder, std::uint64_t pid, RecoveryScan& scan);
 
-// What the editor says when this instance can keep no recovery copies.
+// What the editor says when this instance can keep no recovery copies, in
+// the interface language (`why` is the system's English text).
 std::string no_recovery_notice(std::string_view why);
 
 // One frame's recovery work at frame time `t` (seconds). Returns whether

@@ -211,11 +211,42 @@ TEST_F(RecoveryWindowTest, ACopyThatCantBeReopenedIsSaid) {
   auto editor = start();
   ASSERT_TRUE(editor);
   const std::string said =
-      "1 unsaved copy couldn't be reopened after the app quit unexpectedly: it is kept in " + recovery.string();
+      "An unsaved copy couldn't be reopened after the app quit unexpectedly: it is kept in " + recovery.string();
   EXPECT_TRUE(editor->wait_for_notice(said)) << editor->log();
   EXPECT_NE(editor->log().find("recovery: couldn't reopen " + (dead / "3.sketvane").string()), std::string::npos)
       << editor->log();
   EXPECT_TRUE(fs::exists(dead / "3.sketvane"));
+  ASSERT_TRUE(editor->quit());
+}
+
+// A start whose language preference is German says what it reopened and
+// what it could not in German from the first frame on; the log stays
+// English. Both notices were worded before the language was chosen, and
+// read English in every language.
+TEST_F(RecoveryWindowTest, TheStartsRecoveryNoticesReadInTheChosenLanguage) {
+  ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+  std::vector<fs::path> copies;
+  auto first = start_with_an_unsaved_copy(copies);
+  ASSERT_TRUE(first);
+  kill_now(first);
+  const fs::path recovery = data_folder() / "Recovery";
+  const fs::path dead = recovery / "1-0123456789abcdef";
+  fs::create_directories(dead);
+  std::ofstream(dead / "lock") << "";
+  std::ofstream(dead / "3.sketvane") << "not a document";
+  std::ofstream(dead / "4.sketvane") << "not a document either";
+  std::ofstream(data_folder() / "state.json") << R"({"prefs":{"language":"de"}})";
+  auto editor = start();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->wait_for_notice(
+      "Eine ungespeicherte Datei nach einem unerwarteten Beenden wiederhergestellt: speichere sie, um sie zu "
+      "behalten\n2 ungespeicherte Kopien konnten nach einem unerwarteten Beenden nicht wieder geöffnet werden: sie "
+      "liegen in " +
+      recovery.string()))
+      << editor->log();
+  EXPECT_NE(editor->log().find("recovery: 2 unsaved copies couldn't be reopened; they are kept in " + recovery.string()),
+            std::string::npos)
+      << editor->log();
   ASSERT_TRUE(editor->quit());
 }
 

@@ -306,13 +306,15 @@ void EditorApp::on_window_close_request(FrameContext& frame) {
 
 void EditorApp::process_window_closes(FrameContext& frame) { ui::process_window_closes(*this, frame); }
 
+void EditorApp::apply_language_pref() {
+  if (applied_language == engine.prefs.language) return;
+  const std::optional<std::string> system = host.system_languages ? host.system_languages() : std::nullopt;
+  parse_language_pref(engine.prefs.language, system ? std::optional<std::string_view>(*system) : std::nullopt);
+  applied_language = engine.prefs.language;
+}
+
 void EditorApp::prepare_window_frame(bool window_was_ready) {
-  if (applied_language != engine.prefs.language) {
-    const std::optional<std::string> system = host.system_languages ? host.system_languages() : std::nullopt;
-    parse_language_pref(engine.prefs.language,
-                        system ? std::optional<std::string_view>(*system) : std::nullopt);
-    applied_language = engine.prefs.language;
-  }
+  apply_language_pref();
   const engine::OpenDoc* tab = engine.active_tab();
   FontFrameInput in;
   in.database_built = font_database_built();
@@ -1130,7 +1132,7 @@ bool run_guarded(EditorApp& app, FrameContext& frame, const std::function<void()
   } catch (...) {
     std::string message = panic_message(std::current_exception());
     base::logger("sketvane_ui::windows")->error("UI panic: {}", message);
-    app.set_notice("Internal error (please report): " + message);
+    app.set_notice(std::string(tr("Internal error (please report): ")) + message);
     if (frame.request_repaint) frame.request_repaint(0);
     if (app.host.write_recovery) app.host.write_recovery(app.engine);
     return false;

@@ -400,6 +400,10 @@ class EditorApp : public WindowState {
   // preference, and the fonts it and the texts in use need (none of the
   // fallbacks before the first frame was drawn).
   void prepare_window_frame(bool window_was_ready);
+  // Chooses the interface language from the language preference and the
+  // system's languages when the preference differs from the one last
+  // applied. The start-up calls it before it words its notices.
+  void apply_language_pref();
   // Writes the preferences when they differ from those last written (a
   // dragged panel edge's widths once the drag has ended).
   void save_changed_prefs();

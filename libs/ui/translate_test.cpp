@@ -294,6 +294,73 @@ TEST(LanguageTable, HomeScreenTextsAreSpanishAndEnglishElsewhere) {
   EXPECT_EQ(tr("Newest first"), "Más recientes primero");
 }
 
+// Texts the interface keeps in tables and label functions (the prototype's
+// transitions and easings, the alignment grid's cells, the player's zoom
+// modes, the selection header's plural kinds, the export options) and
+// hands to tr when it draws them: each is in every full row, worded there.
+TEST(LanguageTable, TextsDrawnFromTablesAreInEveryFullRow) {
+  const std::string_view keys[] = {
+      "Smart animate",        "Ease in and out back", "Custom spring",  "Scroll with parent",
+      "Top center",           "After delay",          "Align top left", "Align bottom right",
+      "Auto (space evenly)",  "Fill container",       "Left & right",   "Top left radius",
+      "Refraction",           "Outline text",         "Fit to window",  "Zoom device to fill window",
+      "Pixel preview 2x",     "Polygons",             "Component sets", "No colour variables fit here.",
+      "In an instance, this comes from the main component",
+  };
+  const auto table = language_table();
+  for (std::string_view key : keys) {
+    ASSERT_TRUE(own_entry(table[0], key)) << key;
+    for (std::size_t i : {1u, 2u, 4u, 5u, 6u, 7u, 8u}) {
+      const TranslationEntry* e = own_entry(table[i], key);
+      ASSERT_TRUE(e) << code_of(i) << ": " << key;
+      EXPECT_NE(e->value.other, key) << code_of(i) << ": " << key;
+    }
+  }
+  struct Case {
+    std::string_view language, key, shown;
+  };
+  const Case cases[] = {
+      {"de", "Smart animate", "Intelligente Animation"},
+      {"de", "Align top left", "Oben links ausrichten"},
+      {"de", "Rectangles", "Rechtecke"},
+      {"de", "Top left radius", "Radius oben links"},
+      {"es", "Fit device to window", "Ajustar el dispositivo a la ventana"},
+      {"es", "Custom spring", "Resorte personalizado"},
+      {"es-419", "Outline text", "Contornear el texto"},
+      {"ja", "Ease in", "イーズイン"},
+      {"ja", "Scroll with parent", "親と一緒にスクロール"},
+      {"zh-Hans", "Space evenly", "平均分布"},
+  };
+  for (const Case& c : cases) {
+    LanguageScope scope(c.language);
+    EXPECT_EQ(tr(c.key), c.shown) << c.language << ": " << c.key;
+  }
+  // The panel menus' commands read as the menu bar names them.
+  LanguageScope de("de");
+  EXPECT_EQ(command_label(false, "view.zoomSelection", "Zoom to selection"), "Auf Auswahl zoomen");
+  EXPECT_EQ(command_label(false, "distribute.horizontal", "Distribute horizontal spacing"), "Horizontal verteilen");
+}
+
+// The start's notice of recovery copies it could not reopen has its one
+// form where the language has one and fills the folder in.
+TEST(TrPlural, CopiesThatCouldNotBeReopened) {
+  const std::string_view key =
+      "{n} unsaved copies couldn't be reopened after the app quit unexpectedly: they are kept in {folder}";
+  const Placeholders folder = {{"folder", std::string("/r")}};
+  EXPECT_EQ(tr_plural(key, 1, folder),
+            "An unsaved copy couldn't be reopened after the app quit unexpectedly: it is kept in /r");
+  EXPECT_EQ(tr_plural(key, 2, folder),
+            "2 unsaved copies couldn't be reopened after the app quit unexpectedly: they are kept in /r");
+  {
+    LanguageScope fr("fr");
+    EXPECT_EQ(tr_plural(key, 1, folder), "Une copie non enregistrée n'a pas pu être rouverte après une fermeture "
+                                         "inattendue de l'application : elle est conservée dans /r");
+  }
+  LanguageScope ja("ja");
+  EXPECT_EQ(tr_plural(key, 1, folder),
+            "アプリが予期せず終了した後、未保存のコピー 1 個を再び開けませんでした。/r に保管されています");
+}
+
 TEST(LanguageTable, ListsAreStrictlySortedByBytes) {
   for (const Language& row : language_table()) {
     for (auto list : {row.texts, row.labels, row.short_labels}) {

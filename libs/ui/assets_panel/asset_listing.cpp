@@ -10,6 +10,7 @@
 #include "engine/library/library_copies.hpp"
 #include "engine/library/library_listings.hpp"
 #include "engine/library/library_rules.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::ui {
 
@@ -168,7 +169,7 @@ AssetListing build_asset_listing(const engine::Engine& engine, std::string_view 
     if (it != engine.library_cache.end() && it->second.result) {
       const doc::PublishedLibrary& library = **it->second.result;
       if (library.manifest.id != link.id) {
-        section.error = fmt::format("The file now holds another library (\"{}\")", library.manifest.name);
+        section.error = tr_fill("The file now holds another library (\"{name}\")", {{"name", library.manifest.name}});
       } else {
         // The same count as the engine's "library.updates": the new
         // variables of a collection this file extends count too.

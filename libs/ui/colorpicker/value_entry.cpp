@@ -204,7 +204,7 @@ void outside_srgb_row(const UiTokens& tokens, std::string_view tip) {
   const LabelResponse label = small_label(tr("Outside sRGB"), tokens.text_secondary);
   const Rect row{at.x, at.y, label.rect.max_x, std::max(label.rect.max_y, at.y + 16)};
   const ImVec2 mouse = ImGui::GetIO().MousePos;
-  if (ImGui::IsMousePosValid(&mouse) && row.contains(mouse.x, mouse.y)) show_tooltip(tip);
+  if (ImGui::IsMousePosValid(&mouse) && row.contains(mouse.x, mouse.y)) show_tooltip(tr(tip));
 }
 
 }  // namespace sketvane::ui

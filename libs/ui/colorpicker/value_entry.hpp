@@ -54,7 +54,8 @@ doc::Color with_channel(const doc::Color& colour, ColorFormat format, ColorField
 // Draws the row for `current`; at most one new colour per frame.
 std::optional<EnteredColor> color_value_row(ColorFormat format, const doc::Color& current);
 
-// The warning row; `tip` shows while it is hovered.
+// The warning row; `tip`, an English text, shows translated while it is
+// hovered.
 void outside_srgb_row(const UiTokens& tokens, std::string_view tip);
 
 }  // namespace sketvane::ui

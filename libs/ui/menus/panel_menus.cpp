@@ -26,13 +26,20 @@ PanelMenuEntry plain(std::string_view label, std::string_view command) {
   return {.label = label, .command = command, .args = no_args(), .mark = std::nullopt};
 }
 
+// An entry that reads as its command does in the menu bar.
+PanelMenuEntry named(std::string_view label, std::string_view command) {
+  PanelMenuEntry e = plain(label, command);
+  e.command_named = true;
+  return e;
+}
+
 }  // namespace
 
 std::vector<PanelMenuEntry> zoom_menu_entries(const engine::ViewState* view) {
-  std::vector<PanelMenuEntry> out = {plain("Zoom in", "view.zoomIn"),         plain("Zoom out", "view.zoomOut"),
-                                     plain("Zoom to fit", "view.zoomFit"),     plain("Zoom to 50%", "view.zoom50"),
-                                     plain("Zoom to 100%", "view.zoom100"),   plain("Zoom to 200%", "view.zoom200"),
-                                     plain("Zoom to selection", "view.zoomSelection")};
+  std::vector<PanelMenuEntry> out = {named("Zoom in", "view.zoomIn"),         named("Zoom out", "view.zoomOut"),
+                                     named("Zoom to fit", "view.zoomFit"),     named("Zoom to 50%", "view.zoom50"),
+                                     named("Zoom to 100%", "view.zoom100"),   named("Zoom to 200%", "view.zoom200"),
+                                     named("Zoom to selection", "view.zoomSelection")};
   if (!view) return out;
   for (const std::uint8_t scale : {std::uint8_t{1}, std::uint8_t{2}}) {
     const bool marked = view->pixel_preview && view->pixel_scale == scale;
@@ -51,7 +58,7 @@ std::vector<PanelMenuEntry> zoom_menu_entries(const engine::ViewState* view) {
   const std::array<bool, 5> marks = {view->pixel_grid, view->snap_pixel, view->layout_grids, view->rulers,
                                      view->outlines};
   for (std::size_t i = 0; i < toggles.size(); ++i) {
-    PanelMenuEntry e = plain(toggles[i].first, toggles[i].second);
+    PanelMenuEntry e = named(toggles[i].first, toggles[i].second);
     e.mark = marks[i];
     out.push_back(std::move(e));
   }
@@ -75,7 +82,8 @@ std::vector<PanelMenuEntry> help_menu_entries() {
 void panel_menu(EditorApp& app, std::span<const PanelMenuEntry> entries) {
   for (const PanelMenuEntry& e : entries) {
     const std::string_view shortcut = e.shortcut ? shortcut_for_command(e.command).value_or("") : "";
-    const bool clicked = e.mark ? check_menu_item(*e.mark, tr(e.label), shortcut) : menu_item(tr(e.label), shortcut);
+    const std::string label = e.command_named ? command_label(false, e.command, e.label) : std::string(tr(e.label));
+    const bool clicked = e.mark ? check_menu_item(*e.mark, label, shortcut) : menu_item(label, shortcut);
     if (!clicked) continue;
     (void)app.run_command(e.command, e.args);
     ImGui::CloseCurrentPopup();

@@ -30,6 +30,9 @@ struct PanelMenuEntry {
   // A check entry when set, marked when true; a plain entry otherwise.
   std::optional<bool> mark;
   bool shortcut = true;  // whether the command's shortcut is shown
+  // Drawn with the command's label in the current language, as the menu
+  // bar names the same command; `label` is then the registry's English one.
+  bool command_named = false;
 };
 
 // The zoom entries before the menu's separator.

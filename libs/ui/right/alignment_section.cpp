@@ -114,7 +114,7 @@ void distribute_menu(EditorApp& app, const std::vector<doc::NodeId>& ids) {
       {"Tidy up", "arrange.tidy"},
   }};
   for (const auto& [label, command] : entries) {
-    if (menu_item(tr(label), shortcut_of(command))) {
+    if (menu_item(command_label(false, command, label), shortcut_of(command))) {
       run_on(app, command, ids);
       ImGui::CloseCurrentPopup();
     }
