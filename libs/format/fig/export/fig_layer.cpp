@@ -350,14 +350,21 @@ std::optional<std::vector<FigBlobBuffer>> stroker_blob(const doc::Node& node, co
   centred.cap_start = centred.cap_end = stroker_cap(stroke.cap_start);
   centred.miter_limit = !std::isfinite(stroke.miter_limit) ? 4.0 : stroke.miter_limit > 1 ? stroke.miter_limit : 1.0;
   std::vector<FigBlobBuffer> out;
+  // Two sides of a point at least for each flattening step: a path of so
+  // many steps is cut, and its whole outline would only be made in vain.
+  // (Parts are the whole outline when it fits, so this decides nothing
+  // but the time.)
+  const bool cut = geom::flatten_step_count(*path, geom::kFlattenTolerance) > kFigBlobCommandLimit / 2;
   try {
-    CommandsBlobWriter whole = give_up ? CommandsBlobWriter(*give_up) : CommandsBlobWriter();
-    pathops::plain_stroke_to(whole, *path, w, centred);
-    FigBlobBuffer bytes = std::move(whole).take();
-    // A blob holds a byte a command at least.
-    if (bytes.size() <= kFigBlobCommandLimit || commands_blob_count(bytes, kFigBlobCommandLimit)) {
-      if (!bytes.empty()) out.push_back(std::move(bytes));
-      return out;
+    if (!cut) {
+      CommandsBlobWriter whole = give_up ? CommandsBlobWriter(*give_up) : CommandsBlobWriter();
+      pathops::plain_stroke_to(whole, *path, w, centred);
+      FigBlobBuffer bytes = std::move(whole).take();
+      // A blob holds a byte a command at least.
+      if (bytes.size() <= kFigBlobCommandLimit || commands_blob_count(bytes, kFigBlobCommandLimit)) {
+        if (!bytes.empty()) out.push_back(std::move(bytes));
+        return out;
+      }
     }
   } catch (const CommandsBlobWriter::GivenUp&) {
     // Given up at its start, held no further; its parts may still be blobs
