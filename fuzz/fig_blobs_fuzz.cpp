@@ -21,12 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   const auto geometry = format::path_geometry_from_commands_blob(bytes);
   // The blob as the mapping reads it: counted, then written.
-  const std::optional<std::uint64_t> counted = format::commands_blob_count(bytes, format::kFigPathCommandBudget);
+  const std::optional<std::uint64_t> counted = format::commands_blob_count(bytes, format::kFigBlobCommandLimit);
+  const std::optional<std::string> text = format::path_from_commands_blob(bytes);
+  SKETVANE_FUZZ_CHECK(counted.has_value() == text.has_value());
   if (counted) {
-    const std::string path = format::path_text_from_commands_blob(bytes, *counted);
+    const std::string& path = *text;
     std::size_t commands = 0;
     for (char c : path) commands += c >= 'A' && c <= 'Z';
-    SKETVANE_FUZZ_CHECK(commands <= format::kFigPathCommandBudget);
+    SKETVANE_FUZZ_CHECK(commands <= format::kFigBlobCommandLimit);
     SKETVANE_FUZZ_CHECK(path.empty() == (size == 0));
     SKETVANE_FUZZ_CHECK(*counted == commands);
     // The geometry given without text is what the text reads as.

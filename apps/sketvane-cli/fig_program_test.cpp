@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/components/instance_tree.hpp"
+#include "format/fig/export/fig_export_state.hpp"
 #include "format/fig/export/fig_layer.hpp"
 #include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/fig_container.hpp"
@@ -876,37 +879,77 @@ TEST_F(FigProgram, AFigFileConvertsTheSameWhicheverWayItsCanvasIsKept) {
 }
 
 // A vector layer of 120,000 points has a network too large for the format,
-// so it is written as its outline alone, and that outline holds far more
-// path commands than the 200,000 the reader once took from a blob before
-// calling it damaged: the layer came back empty from the program's own
-// file. Converted by the program, it comes back with its outline, noted
-// only as an outline, in its place.
+// so it is written as its outline alone, and that outline holds more path
+// commands than the 200,000 a reader takes from one blob before calling it
+// damaged: written as one blob, the layer came back empty from the
+// program's own file. The outline is now written as several Paths of at
+// most so many commands each (an open path's outline in runs of its
+// points, a closed one's opened and cut so), which read back whole and
+// draw as the whole outline: converted by the program, the layer comes
+// back with its outline, noted only as an outline, in its place.
 TEST_F(FigProgram, ALayerWhoseStrokeOutlineIsOverTwoHundredThousandCommandsComesBack) {
-  std::ostringstream points;
-  for (int i = 0; i < 120'000; ++i) points << (i ? " " : "") << i % 500 << "," << i / 500 * 4 + i % 2 * 2;
-  std::ofstream(path("long.svg")) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="1000">)"
-                                  << R"(<path d="M )" << points.str()
-                                  << R"(" fill="none" stroke="#000" stroke-width="1"/></svg>)";
-  auto converted = run({"convert", "long.svg", "long.fig"});
-  ASSERT_EQ(converted.status, 0) << converted.err;
-  EXPECT_NE(converted.err.find(format::kFigLargeNetworkNote), std::string::npos) << converted.err;
+  std::ostringstream zigzag, ring;
+  for (int i = 0; i < 120'000; ++i) zigzag << (i ? " " : "") << i % 500 << "," << i / 500 * 4 + i % 2 * 2;
+  for (int i = 0; i < 120'000; ++i) {
+    const double a = i * 2 * std::numbers::pi / 120'000, r = 400 + i % 2 * 3;
+    ring << (i ? " " : "") << 500 + r * std::cos(a) << "," << 500 + r * std::sin(a);
+  }
+  const std::pair<std::string, std::string> paths[] = {{"open", zigzag.str()}, {"closed", ring.str() + " Z"}};
+  for (const auto& [name, d] : paths) {
+    SCOPED_TRACE(name);
+    std::ofstream(path(name + ".svg")) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000">)"
+                                       << R"(<path d="M )" << d
+                                       << R"(" fill="none" stroke="#000" stroke-width="1"/></svg>)";
+    auto converted = run({"convert", name + ".svg", name + ".fig"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_NE(converted.err.find(format::kFigLargeNetworkNote), std::string::npos) << converted.err;
+    EXPECT_EQ(converted.err.find(format::kFigBlobsTooLargeNote), std::string::npos) << converted.err;
 
-  auto info = run({"info", "--json", "long.fig"});
-  ASSERT_EQ(info.status, 0) << info.err;
-  auto parsed = base::json::parse(info.out);
-  ASSERT_TRUE(parsed.has_value()) << info.out;
-  EXPECT_EQ(base::json::to_string(*parsed->find("notes")), "[]");
+    // Every Path of the outline is a blob a reader takes whole.
+    const std::string written = testing::read_file(path(name + ".fig"));
+    const auto decoded = format::testing::decoded_message(std::vector<std::uint8_t>(written.begin(), written.end()));
+    ASSERT_NE(decoded, nullptr);
+    const auto entry = [](const format::FigValue& object, std::string_view key) -> const format::FigValue* {
+      for (const format::FigEntry& e : *object.as_object())
+        if (e.name == key) return &e.value;
+      return nullptr;
+    };
+    const format::FigArray& blobs = *entry(decoded->message, "blobs")->as_array();
+    std::uint64_t commands = 0;
+    std::size_t outlines = 0;
+    for (const format::FigValue& record : *entry(decoded->message, "nodeChanges")->as_array()) {
+      const format::FigValue* geometry = entry(record, "strokeGeometry");
+      if (!geometry) continue;
+      for (const format::FigValue& p : *geometry->as_array()) {
+        const auto index = std::get<std::uint64_t>(entry(p, "commandsBlob")->kind);
+        ASSERT_LT(index, blobs.size());
+        const auto count = format::commands_blob_count(
+            std::get<format::FigBytes>(entry(blobs[index], "bytes")->kind), format::kFigBlobCommandLimit);
+        ASSERT_TRUE(count.has_value()) << "a blob past what a reader takes";
+        commands += *count;
+        ++outlines;
+      }
+    }
+    EXPECT_GT(outlines, 1u);
+    EXPECT_GT(commands, format::kFigBlobCommandLimit);
 
-  const auto before = layers_by_name(*this, "long.svg");
-  const auto after = layers_by_name(*this, "long.fig");
-  ASSERT_TRUE(before.contains("Vector") && after.contains("Vector"));
-  const base::json::Value& is = after.at("Vector");
-  EXPECT_GT(is.find("segments")->as_u64(), 200'000u);
-  // The outline covers the path and half the stroke around it, and the
-  // joins' points past that.
-  for (std::string_view side : {"width", "height"}) {
-    const double was = *before.at("Vector").find(side)->number_as_f64();
-    EXPECT_NEAR(*is.find(side)->number_as_f64(), was, 5.0) << side;
+    auto info = run({"info", "--json", name + ".fig"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    auto parsed = base::json::parse(info.out);
+    ASSERT_TRUE(parsed.has_value()) << info.out;
+    EXPECT_EQ(base::json::to_string(*parsed->find("notes")), "[]");
+
+    const auto before = layers_by_name(*this, name + ".svg");
+    const auto after = layers_by_name(*this, name + ".fig");
+    ASSERT_TRUE(before.contains("Vector") && after.contains("Vector"));
+    const base::json::Value& is = after.at("Vector");
+    EXPECT_GT(is.find("segments")->as_u64(), 200'000u);
+    // The outline covers the path and half the stroke around it, and the
+    // joins' points past that.
+    for (std::string_view side : {"width", "height"}) {
+      const double was = *before.at("Vector").find(side)->number_as_f64();
+      EXPECT_NEAR(*is.find(side)->number_as_f64(), was, 5.0) << side;
+    }
   }
 }
 
@@ -972,10 +1015,13 @@ TEST_F(FigProgram, AnOverrideOfAPropertysTextIsNotedWhereTheFileGivesTheProperty
 }
 
 
-// A file whose many vector layers all name one blob, a few kilobytes in
-// all. The layers naming a path blob of just over 16,000,000 commands, the
-// file's budget of path commands, read it once: it was read whole again
-// for each of them, an hour for such a file of 20,000 layers. The layers
+// A file whose many vector layers all name one blob, a few hundred
+// kilobytes in all. The layers naming a path blob read it once: it was
+// read whole again for each of them, an hour for such a file of 20,000
+// layers naming a blob of 16,000,000 commands. A blob of the 200,000
+// commands a blob holds at most gives its path to the layers up to the
+// file's budget of 16,000,000 path commands, and no further; one of a
+// command more is damaged, for every layer alike. The layers
 // naming a network blob of 20,000 points get their networks up to the
 // file's budget of network points, segments and regions, and no further:
 // every one got the whole network, 40 GB for such a file of 2,000 layers.
@@ -1014,8 +1060,10 @@ TEST_F(FigProgram, ManyLayersNamingOneBlobOpenWithinTheFilesGeometryBudgets) {
     std::vector<std::uint8_t> file;
     std::string note;
   } cases[] = {
-      {"paths.fig", file_of(format::FigBytes(format::kFigPathCommandBudget + 1, 0), 20'000, "fillGeometry"),
+      {"paths.fig", file_of(format::FigBytes(format::kFigBlobCommandLimit, 0), 20'000, "fillGeometry"),
        std::string(format::kFigGeometryBudget)},
+      {"damaged.fig", file_of(format::FigBytes(format::kFigBlobCommandLimit + 1, 0), 20'000, "fillGeometry"),
+       std::string(format::kFigDamagedGeometry)},
       {"networks.fig", file_of(std::move(network), 2'000, "vectorData"), std::string(format::kFigNetworkBudgetWarning)},
   };
   for (const auto& c : cases) {

@@ -230,6 +230,104 @@ void plain_stroke_to(OutlineSink& out, const BezierPath& path, double weight, co
     outline_polylines(out, *polylines, weight, plain_style(stroke), dash_pattern(stroke));
 }
 
+namespace {
+
+// Counts the path elements of an outline without keeping it.
+class ElementCount final : public OutlineSink {
+ public:
+  void ring_part(std::span<const Point> points, bool last) override {
+    count += points.size();
+    if (!points.empty()) open_ = true;
+    if (last && open_) {
+      ++count;
+      open_ = false;
+    }
+  }
+  void path(const BezierPath& piece) override { count += piece.elements.size(); }
+  std::size_t count = 0;
+
+ private:
+  bool open_ = false;
+};
+
+// Cuts polylines' outlines into parts (see plain_stroke_parts_to).
+class PartCutter {
+ public:
+  PartCutter(OutlinePartsSink& out, double weight, const OutlineStyle& style, std::size_t most)
+      : out_(out), half_{weight / 2, weight / 2}, style_(style), most_(most) {}
+
+  void polyline(std::span<const Point> points, bool closed) {
+    const std::size_t size = elements(points, closed, style_);
+    if (size <= most_ || points.size() <= 3) return place(points, closed, style_, size);
+    OutlineStyle open = style_;
+    if (closed) {
+      // Opened where it starts, with its closing step and its first step
+      // again, so that the join at the start is made.
+      std::vector<Point> opened(points.begin(), points.end());
+      if (geom::length(opened.back() - opened.front()) >= 1e-9) opened.push_back(opened.front());
+      opened.push_back(points[1]);
+      open.cap_start = open.cap_end = StrokeCap::None;
+      return run(opened, open);
+    }
+    run(points, open);
+  }
+
+  void finish() {
+    if (held_ > 0) out_.end_part();
+    held_ = 0;
+  }
+
+ private:
+  std::size_t elements(std::span<const Point> points, bool closed, const OutlineStyle& style) const {
+    ElementCount count;
+    outline_polyline(count, points, half_, closed, style);
+    return count.count;
+  }
+
+  // An open run of points with the caps of its ends.
+  void run(std::span<const Point> points, const OutlineStyle& style) {
+    const std::size_t size = elements(points, false, style);
+    if (size <= most_ || points.size() <= 3) return place(points, false, style, size);
+    // The halves share the step from mid - 1 to mid; each has fewer points.
+    const std::size_t mid = points.size() / 2;
+    OutlineStyle first = style, second = style;
+    first.cap_end = StrokeCap::None;
+    second.cap_start = StrokeCap::None;
+    run(points.first(mid + 1), first);
+    run(points.subspan(mid - 1), second);
+  }
+
+  void place(std::span<const Point> points, bool closed, const OutlineStyle& style, std::size_t size) {
+    if (size == 0) return;
+    if (held_ > 0 && held_ + size > most_) finish();
+    outline_polyline(out_, points, half_, closed, style);
+    held_ += size;
+  }
+
+  OutlinePartsSink& out_;
+  HalfWidths half_;
+  OutlineStyle style_;
+  std::size_t most_;
+  std::size_t held_ = 0;
+};
+
+}  // namespace
+
+void plain_stroke_parts_to(OutlinePartsSink& out, const BezierPath& path, double weight,
+                           const doc::StrokeProps& stroke, std::size_t most) {
+  const auto polylines = stroke_polylines(path, weight);
+  if (!polylines) return;
+  const auto pattern = dash_pattern(stroke);
+  if (pattern) {
+    outline_polylines(out, *polylines, weight, plain_style(stroke), pattern);
+    out.end_part();
+    return;
+  }
+  PartCutter cutter(out, weight, plain_style(stroke), most);
+  for (const geom::Polyline& pl : *polylines) cutter.polyline(pl.points, pl.closed);
+  cutter.finish();
+}
+
 std::optional<BezierPath> cap_marker(const BezierPath& path, StrokeCap cap, double weight, bool at_end) {
   const std::vector<SegmentEnds> segs = list_segments(path);
   if (segs.empty()) return std::nullopt;

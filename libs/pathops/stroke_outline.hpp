@@ -55,6 +55,32 @@ void plain_stroke_into(geom::BezierPath& out, const geom::BezierPath& path, doub
 // it ever being held whole as path elements.
 void plain_stroke_to(OutlineSink& out, const geom::BezierPath& path, double weight, const doc::StrokeProps& stroke);
 
+// Where plain_stroke_parts_to hands an outline: as a sink, the parts one
+// after another, each ended by end_part.
+class OutlinePartsSink : public OutlineSink {
+ public:
+  virtual void end_part() = 0;
+
+ protected:
+  ~OutlinePartsSink() = default;
+};
+
+// As plain_stroke_to, the outline cut into parts of at most `most` path
+// elements each (a ring of n points is n + 1: a move, its lines and a
+// close), for a writer whose format holds no larger path. Each polyline's
+// outline stays whole where it fits, with a closed one's two rings
+// together, as the inner ring is a hole in the outer; a longer one is
+// outlined in runs of its points, each open with butt ends where it was
+// cut and sharing its last step with the next run, so that every join is
+// made and the runs together cover what the polyline's outline covers.
+// Every outline winds the same way around what it covers, so the parts
+// filled each alone or as one path (non-zero rule) draw the same as the
+// whole outline. Parts are filled with whole outlines in order while they
+// fit. A run of three points that is still too long is handed as it is; a
+// dashed stroke is handed whole as one part.
+void plain_stroke_parts_to(OutlinePartsSink& out, const geom::BezierPath& path, double weight,
+                           const doc::StrokeProps& stroke, std::size_t most);
+
 // The marker that an arrow-like cap adds at the start or end of a path
 // (lineArrow and the filled kinds); none for other kinds or a path without
 // a usable direction there.

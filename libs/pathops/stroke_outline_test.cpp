@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "geom/boxed_path.hpp"
 #include "geom/flatten.hpp"
 #include "geom/path_boolean.hpp"
 #include "pathops/test_support.hpp"
@@ -294,6 +295,100 @@ TEST(PlainStroke, OversizedPathIsDrawnCoarser) {
     const Extent e = extent(out);
     EXPECT_NEAR(e.y1, 0.75 * 9e8, 0.01 * 9e8);
     EXPECT_LT(out.elements.size(), 8 * kPlainStrokeStepBudget);
+  }
+}
+
+// The parts of an outline, each as a path.
+class PartsInPaths final : public OutlinePartsSink {
+ public:
+  void ring_part(std::span<const geom::Point> points, bool last) override {
+    for (const geom::Point p : points) {
+      if (open_) parts.back().line_to(p);
+      else current().move_to(p);
+      open_ = true;
+    }
+    if (last && open_) parts.back().close_path();
+    if (last) open_ = false;
+  }
+  void path(const BezierPath& piece) override {
+    BezierPath& to = current();
+    to.elements.insert(to.elements.end(), piece.elements.begin(), piece.elements.end());
+  }
+  void end_part() override { ended_ = true; }
+  std::vector<BezierPath> parts;
+
+ private:
+  BezierPath& current() {
+    if (parts.empty() || ended_) parts.emplace_back();
+    ended_ = false;
+    return parts.back();
+  }
+  bool open_ = false;
+  bool ended_ = false;
+};
+
+// An outline cut into parts of at most so many elements draws what the
+// whole outline draws, each part filled on its own and all of them filled
+// as one path alike (non-zero rule): a long open zigzag cut into runs, a
+// closed polygon opened and cut, with miter, round and bevel joins and
+// each kind of cap, and short subpaths packed whole into parts beside
+// them, a closed one's hole kept with its outer ring.
+TEST(PlainStroke, AnOutlineInPartsDrawsWhatTheWholeDraws) {
+  BezierPath path;
+  path.move_to({0, 0});
+  for (int i = 1; i < 60; ++i) path.line_to({i * 3.0, i % 2 * 7.0 + (i % 7 == 0 ? -4 : 0)});
+  path.move_to({10, 30});
+  for (int i = 1; i < 40; ++i) {
+    const double a = i * 0.157;
+    path.line_to({60 + 40 * std::cos(a) * (i % 3 == 0 ? 0.7 : 1), 60 + 25 * std::sin(a)});
+  }
+  path.close_path();
+  path.move_to({150, 40});
+  path.curve_to({170, 20}, {190, 60}, {200, 40});
+  path.move_to({120, 70});
+  path.line_to({135, 70});
+  path.line_to({135, 85});
+  path.close_path();
+  const struct {
+    StrokeJoin join;
+    StrokeCap cap;
+  } styles[] = {{StrokeJoin::Miter, StrokeCap::None}, {StrokeJoin::Round, StrokeCap::Round},
+                {StrokeJoin::Bevel, StrokeCap::Square}};
+  for (const auto& style : styles) {
+    StrokeProps s = props(3);
+    s.join = style.join;
+    s.cap_start = s.cap_end = style.cap;
+    const BezierPath whole = plain_stroke(path, 3, s);
+    for (std::size_t most : {40, 120, 100'000}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(style.join) << " " << most);
+      PartsInPaths cut;
+      plain_stroke_parts_to(cut, path, 3, s, most);
+      ASSERT_FALSE(cut.parts.empty());
+      if (most >= whole.elements.size()) EXPECT_EQ(cut.parts.size(), 1u);
+      else EXPECT_GT(cut.parts.size(), 2u);
+      BezierPath joined;
+      std::vector<geom::BoxedPath> boxed;
+      for (const BezierPath& part : cut.parts) {
+        EXPECT_LE(part.elements.size(), most);
+        joined.elements.insert(joined.elements.end(), part.elements.begin(), part.elements.end());
+        boxed.emplace_back(part);
+      }
+      const geom::BoxedPath all(whole), together(joined);
+      // A grid off the outlines' vertices, over all of them and around.
+      int inside = 0;
+      for (double y = -10.013; y < 100; y += 0.37) {
+        for (double x = -10.007; x < 215; x += 0.41) {
+          const geom::Point p{x, y};
+          const bool in = all.winding_number(p) != 0;
+          bool in_one = false;
+          for (const geom::BoxedPath& part : boxed) in_one = in_one || part.winding_number(p) != 0;
+          ASSERT_EQ(in_one, in) << x << " " << y;
+          ASSERT_EQ(together.winding_number(p) != 0, in) << x << " " << y;
+          inside += in;
+        }
+      }
+      EXPECT_GT(inside, 1000);
+    }
   }
 }
 

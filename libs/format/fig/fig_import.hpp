@@ -39,8 +39,7 @@ using ImportedDocument = RestImport;
 
 // The mapper holds the path commands of the whole file to
 // kFigPathCommandBudget (their text follows from them), so one layer's
-// geometry may take all of it: a large layer's stroke outline is over a
-// million commands.
+// geometry may take all of it: a layer may list many paths.
 inline constexpr RestGeometryLimits kFigGeometryLimits{.path_text = std::numeric_limits<std::size_t>::max(),
                                                        .elements = kFigPathCommandBudget};
 

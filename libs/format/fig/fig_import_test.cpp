@@ -435,7 +435,10 @@ FigValue vectors_message(const std::vector<Bytes>& blobs, const std::vector<std:
 // blobs, a message without blobs, the path budget spent on the way, and
 // instances, which count their blobs against the copy budget.
 TEST(FigImport, MappingBesideTheDecodingGivesTheImportOfTheDecodedMessage) {
-  constexpr std::uint64_t kMillion = 1'000'000;
+  // Layers enough that one blob of the most commands a blob holds, named
+  // by each, passes the file's budget; then a small one that still fits.
+  std::vector<std::uint64_t> spending(kFigPathCommandBudget / kFigBlobCommandLimit + 2, 0);
+  spending.back() = 1;
   const std::vector<Bytes> blobs{move_line(10), Bytes{9}, Bytes{}, move_line(30)};
   struct Case {
     std::string what;
@@ -445,8 +448,7 @@ TEST(FigImport, MappingBesideTheDecodingGivesTheImportOfTheDecodedMessage) {
       {"blobs that read", vectors_message(blobs, {0, 3, 0}, {})},
       {"damaged and missing blobs", vectors_message(blobs, {1, 2, 7, 0}, {1, 9, 3})},
       {"no blobs", vectors_message(blobs, {0, 1}, {0}, false)},
-      {"the path budget spent", vectors_message({Bytes(9 * kMillion, 0), Bytes(8 * kMillion, 0), move_line(5)},
-                                                {0, 1, 2, 1}, {})},
+      {"the path budget spent", vectors_message({Bytes(kFigBlobCommandLimit, 0), move_line(5)}, spending, {})},
       {"instances", many_instances_message(30, 40)},
   };
   for (const Case& c : cases) {

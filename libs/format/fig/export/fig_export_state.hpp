@@ -37,6 +37,13 @@ namespace sketvane::format {
 // from blocks of their own, which go back to the system as the blob goes.
 using FigBlobBuffer = std::vector<std::uint8_t, base::MappedBlockAllocator<std::uint8_t>>;
 
+// A commands blob made ahead of the walk, with its digest when the export
+// hands blobs over as made.
+struct FigMadeBlob {
+  FigBlobBuffer bytes;
+  std::optional<base::Sha256Digest> digest;
+};
+
 // A .fig GUID: session 0 for the DOCUMENT record, 1 for pages, layers, the
 // internal canvas, styles, collections and variables, 2 for variable
 // modes, property definitions and grid tracks.
@@ -144,19 +151,18 @@ struct FigExportState {
   // Stroke outlines made ahead of the walk: the layers that need the
   // stroker in the order the walk meets them, each one's place in that
   // list, how far the outlines are made, and those not yet written (the
-  // encoded commands blob, empty when there is nothing to write).
+  // encoded commands blobs, none when there is nothing to write).
   struct StrokeAhead {
     std::vector<const doc::Node*> order;
     std::unordered_map<doc::NodeId, std::size_t> position;
     std::size_t next = 0;
     struct Made {
-      FigBlobBuffer bytes;
-      // Made beside the bytes, when the export hands blobs over as made.
-      std::optional<base::Sha256Digest> digest;
-      // Given up once its start was written, as only a blob written already
-      // could still be written and none starts so: the bytes are dropped as
-      // they would have been (see fig_blob_start_unshared).
-      bool given_up = false;
+      // One blob, or several when the outline is more than a blob holds.
+      // A part left empty was dropped once its start was written, as only a
+      // blob written already could still be written and none starts so: its
+      // bytes are dropped as they would have been (see
+      // fig_blob_start_unshared).
+      std::vector<FigMadeBlob> parts;
     };
     std::unordered_map<doc::NodeId, Made> blobs;
     // Layers whose outlines are large enough to be made on threads of

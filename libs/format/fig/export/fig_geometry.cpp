@@ -1,7 +1,10 @@
 #include "format/fig/export/fig_geometry.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <limits>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -148,6 +151,39 @@ void CommandsBlobWriter::path(const geom::BezierPath& piece) {
   check_start();
 }
 
+void CommandsBlobParts::ring_part(std::span<const geom::Point> points, bool last) {
+  if (dropped_) return;
+  part_.ring_part(points, last);
+  check_start();
+}
+
+void CommandsBlobParts::path(const geom::BezierPath& piece) {
+  if (dropped_) return;
+  part_.path(piece);
+  check_start();
+}
+
+void CommandsBlobParts::check_start() {
+  if (!state_ || start_checked_ || part_.written().size() < kFigBlobStartBytes ||
+      !state_->blobs_full.set.load(std::memory_order_acquire))
+    return;
+  start_checked_ = true;
+  if (!fig_blob_start_unshared(*state_, part_.written().first(kFigBlobStartBytes))) return;
+  dropped_ = true;
+  part_ = CommandsBlobWriter();
+}
+
+void CommandsBlobParts::end_part() {
+  parts_.push_back(dropped_ ? FigBlobBuffer{} : std::move(part_).take());
+  part_ = CommandsBlobWriter();
+  start_checked_ = dropped_ = false;
+}
+
+std::vector<FigBlobBuffer> CommandsBlobParts::take() && {
+  if (dropped_ || !part_.written().empty()) end_part();
+  return std::move(parts_);
+}
+
 void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path,
                        bool odd_winding, FigObject& fields) {
   if (path.empty()) return;
@@ -156,36 +192,217 @@ void fig_path_geometry(FigExportState& state, std::string_view field, const geom
 
 namespace {
 
-template <class Bytes>
-void blob_geometry(FigExportState& state, std::string_view field, Bytes&& commands, bool odd_winding,
-                   FigObject& fields, std::optional<base::Sha256Digest> digest) {
-  if (commands.empty()) return;
-  // A reader takes at most kFigPathCommandBudget commands from one file: a
-  // path of more (a blob holds a byte a command at least) would not come
-  // back from it.
-  if (commands.size() > kFigPathCommandBudget && !commands_blob_count(commands, kFigPathCommandBudget)) {
-    note_loss(state, kFigBlobsTooLargeNote);
-    return;
+// The points that follow each command byte.
+constexpr std::array<std::size_t, 5> kCommandPoints{0, 1, 1, 2, 3};
+
+// One subpath of a commands blob: its bytes, from its move to the next
+// move, its commands and the bounds of all its points.
+struct Subpath {
+  std::size_t begin = 0, end = 0;
+  std::uint64_t commands = 0;
+  // x0, y0, x1, y1.
+  std::array<float, 4> box{};
+};
+
+// The subpaths of a blob that reads (commands_blob_count gave its count).
+std::vector<Subpath> blob_subpaths(std::span<const std::uint8_t> bytes) {
+  std::vector<Subpath> out;
+  const auto f32 = [&](std::size_t at) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i) bits |= std::uint32_t{bytes[at + i]} << (8 * i);
+    return std::bit_cast<float>(bits);
+  };
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::uint8_t op = bytes[pos];
+    if (op == 1 || out.empty()) out.push_back({pos, pos, 0, {kInf, kInf, -kInf, -kInf}});
+    Subpath& sub = out.back();
+    for (std::size_t k = 0; k < kCommandPoints[op]; ++k) {
+      const float x = f32(pos + 1 + 8 * k), y = f32(pos + 5 + 8 * k);
+      sub.box = {std::min(sub.box[0], x), std::min(sub.box[1], y), std::max(sub.box[2], x), std::max(sub.box[3], y)};
+    }
+    pos += 1 + 8 * kCommandPoints[op];
+    sub.end = pos;
+    ++sub.commands;
   }
+  return out;
+}
+
+std::uint64_t commands_of(const std::vector<Subpath>& subs, std::span<const std::size_t> group) {
+  std::uint64_t out = 0;
+  for (std::size_t i : group) out += subs[i].commands;
+  return out;
+}
+
+// The subpaths in groups that can be drawn each on its own: a group of more
+// than `most` commands is cut in two along a line that no subpath's bounds
+// cross (the cut nearest its middle, by commands), as long as there is one.
+// Subpaths on either side of such a line cover no point in common, so how
+// one winds, or whether it cuts a hole, cannot change what the other
+// draws, under either winding rule; subpaths whose bounds meet stay
+// together, a hole with the outline around it.
+std::vector<std::vector<std::size_t>> independent_groups(const std::vector<Subpath>& subs, std::uint64_t most) {
+  std::vector<std::vector<std::size_t>> out;
+  std::vector<std::size_t> all(subs.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  std::vector<std::vector<std::size_t>> work{std::move(all)};
+  while (!work.empty()) {
+    std::vector<std::size_t> group = std::move(work.back());
+    work.pop_back();
+    const std::uint64_t commands = commands_of(subs, group);
+    if (commands <= most || group.size() < 2) {
+      out.push_back(std::move(group));
+      continue;
+    }
+    // The best cut: its axis and how many of the group sorted on it lie
+    // before it.
+    std::optional<std::pair<std::size_t, std::size_t>> best;
+    std::uint64_t best_off = 0;
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+      std::vector<std::size_t> sorted = group;
+      std::sort(sorted.begin(), sorted.end(),
+                [&](std::size_t a, std::size_t b) { return subs[a].box[axis] < subs[b].box[axis]; });
+      float reach = -std::numeric_limits<float>::infinity();
+      std::uint64_t before = 0;
+      for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+        reach = std::max(reach, subs[sorted[i]].box[axis + 2]);
+        before += subs[sorted[i]].commands;
+        if (!(reach < subs[sorted[i + 1]].box[axis])) continue;
+        const std::uint64_t off = before > commands / 2 ? before - commands / 2 : commands / 2 - before;
+        if (!best || off < best_off) best = std::pair{axis, i + 1}, best_off = off;
+      }
+    }
+    if (!best) {
+      out.push_back(std::move(group));
+      continue;
+    }
+    const std::size_t axis = best->first;
+    std::sort(group.begin(), group.end(),
+              [&](std::size_t a, std::size_t b) { return subs[a].box[axis] < subs[b].box[axis]; });
+    const auto cut = group.begin() + static_cast<std::ptrdiff_t>(best->second);
+    work.emplace_back(cut, group.end());
+    group.erase(cut, group.end());
+    work.push_back(std::move(group));
+  }
+  for (auto& group : out) std::sort(group.begin(), group.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The blob cut into blobs of at most kFigBlobCommandLimit commands, each of
+// whole groups of independent_groups, in the order of their first
+// subpaths; a group of more is left out, with a note.
+std::vector<FigBytes> cut_commands_blob(FigExportState& state, std::span<const std::uint8_t> bytes) {
+  const std::vector<Subpath> subs = blob_subpaths(bytes);
+  // A blob that does not begin with a move has no subpath to cut at.
+  const std::vector<std::vector<std::size_t>> groups =
+      bytes[0] == 1 ? independent_groups(subs, kFigBlobCommandLimit)
+                    : std::vector<std::vector<std::size_t>>{std::vector<std::size_t>(1, 0)};
+  std::vector<FigBytes> out;
+  std::vector<std::size_t> part;
+  std::uint64_t held = 0;
+  const auto finish = [&] {
+    if (part.empty()) return;
+    std::sort(part.begin(), part.end());
+    FigBytes blob;
+    std::size_t size = 0;
+    for (std::size_t i : part) size += subs[i].end - subs[i].begin;
+    blob.reserve(size);
+    for (std::size_t i : part)
+      blob.insert(blob.end(), bytes.begin() + static_cast<std::ptrdiff_t>(subs[i].begin),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(subs[i].end));
+    out.push_back(std::move(blob));
+    part.clear();
+    held = 0;
+  };
+  for (const std::vector<std::size_t>& group : groups) {
+    const std::uint64_t commands = bytes[0] == 1 ? commands_of(subs, group) : kFigBlobCommandLimit + 1;
+    if (commands > kFigBlobCommandLimit) {
+      note_loss(state, kFigBlobsTooLargeNote);
+      continue;
+    }
+    if (held + commands > kFigBlobCommandLimit) finish();
+    part.insert(part.end(), group.begin(), group.end());
+    held += commands;
+  }
+  finish();
+  return out;
+}
+
+// The blob added to the store as one Path of `paths`.
+template <class Bytes>
+void add_path(FigExportState& state, Bytes&& commands, bool odd_winding, FigArray& paths,
+              std::optional<base::Sha256Digest> digest) {
   const std::optional<std::uint32_t> blob = fig_add_blob(state, std::forward<Bytes>(commands), digest);
   if (!blob) return;
   FigValue geometry = FigValue::object();
   geometry.add("windingRule", FigValue::enumeration(odd_winding ? "ODD" : "NONZERO"));
   geometry.add("commandsBlob", FigValue::unsigned_integer(*blob));
   geometry.add("styleID", FigValue::unsigned_integer(0));
-  fields.push_back(FigEntry{field, FigValue::array({std::move(geometry)})});
+  paths.push_back(std::move(geometry));
+}
+
+// The commands of a blob our encoder wrote (so it reads), counted only when
+// it has bytes enough to hold more than `limit`: a blob holds a byte a
+// command at least, so its size bounds its count.
+std::uint64_t commands_past(std::span<const std::uint8_t> commands, std::uint64_t limit) {
+  if (commands.size() <= limit) return commands.size();
+  return commands_blob_count(commands, std::numeric_limits<std::uint64_t>::max()).value_or(0);
+}
+
+// One blob's Paths: the blob itself when a reader takes it whole, else its
+// cut (cut_commands_blob).
+template <class Bytes>
+void add_paths(FigExportState& state, Bytes&& commands, bool odd_winding, FigArray& paths,
+               std::optional<base::Sha256Digest> digest) {
+  if (commands.empty()) return;
+  if (commands_past(commands, kFigBlobCommandLimit) <= kFigBlobCommandLimit)
+    return add_path(state, std::forward<Bytes>(commands), odd_winding, paths, digest);
+  for (FigBytes& part : cut_commands_blob(state, commands)) add_path(state, std::move(part), odd_winding, paths, {});
+}
+
+// Whether a reader takes the blobs of one outline from a file: at most
+// kFigPathCommandBudget commands in all. An outline of more is left out
+// whole, with a note.
+bool within_file_budget(FigExportState& state, std::span<const std::span<const std::uint8_t>> blobs) {
+  std::uint64_t bytes = 0;
+  for (const auto blob : blobs) bytes += blob.size();
+  if (bytes <= kFigPathCommandBudget) return true;
+  std::uint64_t commands = 0;
+  for (const auto blob : blobs) commands += commands_past(blob, 0);
+  if (commands <= kFigPathCommandBudget) return true;
+  note_loss(state, kFigBlobsTooLargeNote);
+  return false;
+}
+
+void add_field(std::string_view field, FigArray paths, FigObject& fields) {
+  if (!paths.empty()) fields.push_back(FigEntry{field, FigValue::array(std::move(paths))});
 }
 
 }  // namespace
 
 void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes commands, bool odd_winding,
                        FigObject& fields, std::optional<base::Sha256Digest> digest) {
-  blob_geometry(state, field, std::move(commands), odd_winding, fields, digest);
+  if (commands.empty()) return;
+  const std::span<const std::uint8_t> whole[] = {commands};
+  if (!within_file_budget(state, whole)) return;
+  FigArray paths;
+  add_paths(state, std::move(commands), odd_winding, paths, digest);
+  add_field(field, std::move(paths), fields);
 }
 
-void fig_blob_geometry(FigExportState& state, std::string_view field, const FigBlobBuffer& commands,
-                       bool odd_winding, FigObject& fields, std::optional<base::Sha256Digest> digest) {
-  blob_geometry(state, field, std::span<const std::uint8_t>(commands), odd_winding, fields, digest);
+void fig_blob_geometry(FigExportState& state, std::string_view field, std::span<const FigMadeBlob> parts,
+                       bool odd_winding, FigObject& fields) {
+  std::vector<std::span<const std::uint8_t>> blobs;
+  for (const FigMadeBlob& part : parts) blobs.emplace_back(part.bytes);
+  if (!within_file_budget(state, blobs)) return;
+  FigArray paths;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    // As its bytes would have been: dropped, past the blobs' limit.
+    if (blobs[i].empty()) note_loss(state, kFigBlobsTooLargeNote);
+    add_paths(state, blobs[i], odd_winding, paths, parts[i].digest);
+  }
+  add_field(field, std::move(paths), fields);
 }
 
 FigBytes encode_vector_network_blob(const FigVectorNetwork& network) {

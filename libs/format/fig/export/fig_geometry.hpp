@@ -12,6 +12,7 @@
 #include "format/fig/export/fig_export_state.hpp"
 #include "format/fig/fig_value.hpp"
 #include "geom/bezier_path.hpp"
+#include "pathops/stroke_outline.hpp"
 #include "pathops/variable_stroke.hpp"
 
 namespace sketvane::format {
@@ -39,6 +40,8 @@ class CommandsBlobWriter final : public pathops::OutlineSink {
   void path(const geom::BezierPath& piece) override;
   // The blob as written, its buffer handed over rather than copied.
   FigBlobBuffer take() &&;
+  // The bytes written so far.
+  std::span<const std::uint8_t> written() const { return bytes_; }
 
  private:
   void room(std::size_t more);
@@ -53,9 +56,40 @@ class CommandsBlobWriter final : public pathops::OutlineSink {
   bool start_checked_ = false;
 };
 
-// Appends `field` (fillGeometry or strokeGeometry) holding one Path whose
-// outline is stored in the blob store. An empty path, or a blob the store
-// refuses (it notes the loss), adds nothing.
+// An outline handed over in parts (see pathops::plain_stroke_parts_to),
+// each part one commands blob.
+class CommandsBlobParts final : public pathops::OutlinePartsSink {
+ public:
+  CommandsBlobParts() = default;
+  // Drops a part as soon as its start is written when the blobs `state`
+  // hands over have passed their limit and none written starts so, as
+  // CommandsBlobWriter(state) gives an outline up: the part could only be
+  // dropped, while the other parts may be blobs written already. A dropped
+  // part is taken as an empty blob.
+  explicit CommandsBlobParts(const FigExportState& state) : state_(&state) {}
+
+  void ring_part(std::span<const geom::Point> points, bool last) override;
+  void path(const geom::BezierPath& piece) override;
+  void end_part() override;
+  std::vector<FigBlobBuffer> take() &&;
+
+ private:
+  void check_start();
+  const FigExportState* state_ = nullptr;
+  CommandsBlobWriter part_;
+  bool start_checked_ = false;
+  bool dropped_ = false;
+  std::vector<FigBlobBuffer> parts_;
+};
+
+// Appends `field` (fillGeometry or strokeGeometry) holding the Paths whose
+// outline is stored in the blob store: one Path, or, when the outline holds
+// more commands than a reader takes from one blob (kFigBlobCommandLimit),
+// one per group of its subpaths that no other subpath's bounds meet, packed
+// into blobs of at most so many commands. A group no gap cuts that is still
+// more than a blob holds is left out with a note, as is an outline of more
+// commands than a reader takes from a file. An empty path, or a blob the
+// store refuses (it notes the loss), adds nothing.
 void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path,
                        bool odd_winding, FigObject& fields);
 
@@ -63,8 +97,11 @@ void fig_path_geometry(FigExportState& state, std::string_view field, const geom
 // was made beside it); empty adds nothing.
 void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes commands, bool odd_winding,
                        FigObject& fields, std::optional<base::Sha256Digest> digest = std::nullopt);
-void fig_blob_geometry(FigExportState& state, std::string_view field, const FigBlobBuffer& commands,
-                       bool odd_winding, FigObject& fields, std::optional<base::Sha256Digest> digest = std::nullopt);
+// The same of an outline already in parts, a Path for each (a part is cut
+// again as above when it holds more than a blob does); an empty part is
+// one dropped past the blobs' limit, and is noted so.
+void fig_blob_geometry(FigExportState& state, std::string_view field, std::span<const FigMadeBlob> parts,
+                       bool odd_winding, FigObject& fields);
 
 // A vector network already in the format's terms: coordinates clamped,
 // style ids given, windings as the format's bit (1 non-zero, 0 even-odd).

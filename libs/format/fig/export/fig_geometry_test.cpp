@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -243,9 +245,111 @@ TEST(FigPathGeometry, OnePathPerFieldSharingIdenticalOutlines) {
   EXPECT_EQ(full.notes.size(), 1u);
 }
 
+// A square ring at (x, y), its corners in turn or the other way round.
+void add_square(geom::BezierPath& path, double x, double y, double size, bool reversed = false) {
+  path.move_to({x, y});
+  if (reversed) {
+    path.line_to({x, y + size});
+    path.line_to({x + size, y + size});
+    path.line_to({x + size, y});
+  } else {
+    path.line_to({x + size, y});
+    path.line_to({x + size, y + size});
+    path.line_to({x, y + size});
+  }
+  path.close_path();
+}
+
+// The blobs of a geometry field's Paths, in order; each Path's winding
+// must be `winding`.
+std::vector<FigBytes> field_blobs(const FigExportState& state, const FigObject& fields, std::string_view winding) {
+  std::vector<FigBytes> out;
+  if (fields.size() != 1) return out;
+  for (const FigValue& path : *fields[0].value.as_array()) {
+    const FigObject& entries = *path.as_object();
+    EXPECT_EQ(entries[0].value, FigValue::enumeration(std::string(winding)));
+    out.push_back(*state.blobs.at(std::get<std::uint64_t>(entries[1].value.kind)));
+  }
+  return out;
+}
+
+// Each blob's subpaths, from each move to the next, as their bytes; each
+// blob must be one a reader takes, unless `whole`.
+std::vector<FigBytes> subpaths_of(const std::vector<FigBytes>& blobs, bool whole = false) {
+  std::vector<FigBytes> out;
+  for (const FigBytes& blob : blobs) {
+    if (!whole) {
+      EXPECT_TRUE(commands_blob_count(blob, kFigBlobCommandLimit).has_value()) << "a blob past the reader's limit";
+    }
+    EXPECT_EQ(blob.front(), 1);
+    for (std::size_t pos = 0; pos < blob.size();) {
+      if (blob[pos] == 1) out.emplace_back();
+      const std::size_t size = blob[pos] == 0 ? 1 : 9;
+      out.back().insert(out.back().end(), blob.begin() + static_cast<std::ptrdiff_t>(pos),
+                        blob.begin() + static_cast<std::ptrdiff_t>(pos + size));
+      pos += size;
+    }
+  }
+  return out;
+}
+
+// A path of more commands than a reader takes from one blob is written as
+// several Paths of the same winding, each of whole subpaths and at most so
+// many commands: subpaths whose bounds meet stay in one (a hole with the
+// ring around it, rings that overlap), so that each Path drawn alone draws
+// what it drew in the whole. A group of meeting subpaths that is still
+// more than a blob holds is left out with a note, the rest written.
+TEST(FigPathGeometry, APathPastWhatOneBlobHoldsIsWrittenAsSeveralPaths) {
+  doc::Document d("Doc");
+  // 30,000 framed squares in a row of rows: a ring, the hole inside it
+  // wound the other way, and a square overlapping the ring's corner.
+  geom::BezierPath framed;
+  for (int i = 0; i < 30'000; ++i) {
+    const double x = i % 300 * 20.0, y = i / 300 * 20.0;
+    add_square(framed, x, y, 10);
+    add_square(framed, x + 2, y + 2, 6, true);
+    add_square(framed, x + 8, y + 8, 4);
+  }
+  ASSERT_GT(framed.elements.size(), 2 * kFigBlobCommandLimit);
+  for (const bool odd : {false, true}) {
+    FigExportState state(d);
+    FigObject fields;
+    fig_path_geometry(state, "fillGeometry", framed, odd, fields);
+    EXPECT_TRUE(state.notes.empty());
+    const std::vector<FigBytes> blobs = field_blobs(state, fields, odd ? "ODD" : "NONZERO");
+    EXPECT_GE(blobs.size(), 3u);
+    for (const FigBytes& blob : blobs) EXPECT_EQ(subpaths_of({blob}).size() % 3, 0u) << "a frame cut apart";
+    // Every subpath once, in frames of three that follow each other as in
+    // the path.
+    std::vector<FigBytes> written = subpaths_of(blobs), want = subpaths_of({encode_commands_blob(framed)}, true);
+    std::map<FigBytes, std::size_t> place;
+    for (std::size_t i = 0; i < want.size(); ++i) place.emplace(want[i], i);
+    for (std::size_t i = 0; i + 2 < written.size(); i += 3) {
+      const std::size_t at = place.at(written[i]);
+      EXPECT_TRUE(at % 3 == 0 && place.at(written[i + 1]) == at + 1 && place.at(written[i + 2]) == at + 2)
+          << "frame " << i / 3;
+    }
+    std::sort(written.begin(), written.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(written, want);
+  }
+
+  // Squares in a chain, each overlapping the next, cannot be drawn apart:
+  // past what one blob holds they are left out; small squares beside them
+  // are written.
+  geom::BezierPath chained;
+  for (int i = 0; i < 45'000; ++i) add_square(chained, i * 5.0, 0, 10);
+  for (int i = 0; i < 10; ++i) add_square(chained, i * 20.0, 100, 10);
+  FigExportState state(d);
+  FigObject fields;
+  fig_path_geometry(state, "fillGeometry", chained, false, fields);
+  EXPECT_EQ(state.notes, std::vector<std::string>{std::string(kFigBlobsTooLargeNote)});
+  EXPECT_EQ(subpaths_of(field_blobs(state, fields, "NONZERO")).size(), 10u);
+}
+
 // A path of more commands than a reader takes from one file is left out
 // with a note, so that no layer is written that can't be read back; one of
-// as many bytes but fewer commands is written.
+// as many bytes but fewer commands is written, in Paths a reader takes.
 TEST(FigPathGeometry, APathPastTheReadersCommandBudgetIsLeftOut) {
   doc::Document d("Doc");
   FigExportState state(d);
@@ -254,14 +358,14 @@ TEST(FigPathGeometry, APathPastTheReadersCommandBudgetIsLeftOut) {
   fig_blob_geometry(state, "strokeGeometry", FigBytes(kFigPathCommandBudget + 1, 0), false, over);
   EXPECT_TRUE(over.empty());
   EXPECT_EQ(state.notes, std::vector<std::string>{std::string(kFigBlobsTooLargeNote)});
-  FigBytes lines;
-  while (lines.size() <= kFigPathCommandBudget) {
-    lines.push_back(2);
-    lines.insert(lines.end(), 8, 0);
-  }
-  fig_blob_geometry(state, "strokeGeometry", std::move(lines), false, fits);
-  EXPECT_EQ(fits.size(), 1u);
+  geom::BezierPath squares;
+  for (std::size_t i = 0; squares.elements.size() * 37 / 5 <= kFigPathCommandBudget; ++i)
+    add_square(squares, static_cast<double>(i % 1000) * 2, static_cast<double>(i / 1000) * 2, 1);
+  const FigBytes blob = encode_commands_blob(squares);
+  ASSERT_GT(blob.size(), kFigPathCommandBudget);
+  fig_blob_geometry(state, "strokeGeometry", blob, false, fits);
   EXPECT_EQ(state.notes.size(), 1u);
+  EXPECT_EQ(subpaths_of(field_blobs(state, fits, "NONZERO")).size() * 5, squares.elements.size());
 }
 
 TEST(FigVectorNetworkBlob, LayoutOfVerticesSegmentsAndRegions) {

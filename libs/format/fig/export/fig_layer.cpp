@@ -31,6 +31,7 @@
 #include "format/fig/export/fig_prototype.hpp"
 #include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/export/fig_text.hpp"
+#include "format/fig/map/fig_blobs.hpp"
 #include "geom/flatten.hpp"
 #include "geom/shapes.hpp"
 #include "pathops/stroke_outline.hpp"
@@ -328,16 +329,18 @@ std::optional<geom::BezierPath> stroker_path(const doc::Node& node) {
   return path;
 }
 
-// The stroker's outline of a centred stroke, encoded as a commands blob:
-// empty when there is nothing to outline, none when the layer's stroke does
-// not go through the stroker. Depends on the layer alone, so it can be
-// worked out ahead of the walk and on any thread. The outline is encoded
-// ring by ring as the stroker makes it: a large one runs to a million path
-// elements, six times its encoded bytes.
-// The writer gives the outline up as `give_up`'s blobs allow, when given.
-std::optional<FigBlobBuffer> stroker_blob(const doc::Node& node, const FigExportState* give_up = nullptr) {
+// The stroker's outline of a centred stroke, encoded as commands blobs:
+// no blob when there is nothing to outline. Depends on the layer alone, so it
+// can be worked out ahead of the walk and on any thread. The outline is
+// encoded ring by ring as the stroker makes it: a large one runs to a
+// million path elements, six times its encoded bytes. One of more commands
+// than a reader takes from a blob is made again in parts of at most so
+// many (pathops::plain_stroke_parts_to), which draw as the whole does.
+// The writer drops the outline's parts as `give_up`'s blobs allow, when
+// given (an empty blob for each part dropped).
+std::optional<std::vector<FigBlobBuffer>> stroker_blob(const doc::Node& node, const FigExportState* give_up = nullptr) {
   const std::optional<geom::BezierPath> path = stroker_path(node);
-  if (!path) return FigBlobBuffer{};
+  if (!path) return std::vector<FigBlobBuffer>{};
   const doc::StrokeProps& stroke = node.stroke.get();
   const double w = stroke.weight;
   doc::StrokeProps centred;
@@ -346,9 +349,31 @@ std::optional<FigBlobBuffer> stroker_blob(const doc::Node& node, const FigExport
   centred.join = stroke.join;
   centred.cap_start = centred.cap_end = stroker_cap(stroke.cap_start);
   centred.miter_limit = !std::isfinite(stroke.miter_limit) ? 4.0 : stroke.miter_limit > 1 ? stroke.miter_limit : 1.0;
-  CommandsBlobWriter out = give_up ? CommandsBlobWriter(*give_up) : CommandsBlobWriter();
-  pathops::plain_stroke_to(out, *path, w, centred);
-  return std::move(out).take();
+  std::vector<FigBlobBuffer> out;
+  // Two sides of a point at least for each flattening step: a path of so
+  // many steps is cut, and its whole outline would only be made in vain.
+  // (Parts are the whole outline when it fits, so this decides nothing
+  // but the time.)
+  const bool cut = geom::flatten_step_count(*path, geom::kFlattenTolerance) > kFigBlobCommandLimit / 2;
+  try {
+    if (!cut) {
+      CommandsBlobWriter whole = give_up ? CommandsBlobWriter(*give_up) : CommandsBlobWriter();
+      pathops::plain_stroke_to(whole, *path, w, centred);
+      FigBlobBuffer bytes = std::move(whole).take();
+      // A blob holds a byte a command at least.
+      if (bytes.size() <= kFigBlobCommandLimit || commands_blob_count(bytes, kFigBlobCommandLimit)) {
+        if (!bytes.empty()) out.push_back(std::move(bytes));
+        return out;
+      }
+    }
+  } catch (const CommandsBlobWriter::GivenUp&) {
+    // Given up at its start, held no further; its parts may still be blobs
+    // written already, when the whole would have been cut, so each is
+    // dropped or kept by its own start.
+  }
+  CommandsBlobParts parts = give_up ? CommandsBlobParts(*give_up) : CommandsBlobParts();
+  pathops::plain_stroke_parts_to(parts, *path, w, centred, kFigBlobCommandLimit);
+  return std::move(parts).take();
 }
 
 // How many layers' outlines are made side by side at a time: enough to
@@ -386,23 +411,22 @@ using Made = FigExportState::StrokeAhead::Made;
 
 // The outline with its digest when the export hands blobs over as made
 // (`digest`) and the blob may yet be written.
-Made made_outline(const FigExportState& state, std::optional<FigBlobBuffer> blob, bool digest) {
-  Made made{std::move(*blob), std::nullopt};
-  if (digest && !made.bytes.empty() && !fig_blob_unshared(state, made.bytes.size()))
-    made.digest = fig_blob_digest(made.bytes);
+Made made_outline(const FigExportState& state, std::optional<std::vector<FigBlobBuffer>> blobs, bool digest) {
+  Made made;
+  for (FigBlobBuffer& bytes : *blobs) {
+    FigMadeBlob& part = made.parts.emplace_back(FigMadeBlob{std::move(bytes), std::nullopt});
+    if (digest && !part.bytes.empty() && !fig_blob_unshared(state, part.bytes.size()))
+      part.digest = fig_blob_digest(part.bytes);
+  }
   return made;
 }
 
 // The layer's outline made ahead of the walk. When the export hands blobs
-// over as made, an outline that could only be dropped is given up as soon
-// as its start is written: past the blobs' limit the stroker went on to
-// make hundreds of megabytes of outlines that no layer kept.
+// over as made, a part that could only be dropped is dropped as soon as its
+// start is written: past the blobs' limit the stroker went on to make
+// hundreds of megabytes of outlines that no layer kept.
 Made made_ahead(const FigExportState& state, const doc::Node& node, bool digest) {
-  try {
-    return made_outline(state, stroker_blob(node, digest ? &state : nullptr), digest);
-  } catch (const CommandsBlobWriter::GivenUp&) {
-    return Made{{}, std::nullopt, true};
-  }
+  return made_outline(state, stroker_blob(node, digest ? &state : nullptr), digest);
 }
 
 }  // namespace
@@ -508,9 +532,9 @@ std::optional<Made> take_stroke_outline(FigExportState& state, doc::NodeId id) {
       if (auto made = ahead.large_outlines->take(id)) return std::move(*made);
     const doc::Node* node = state.document.node(id);
     if (!node) return std::nullopt;
-    std::optional<FigBlobBuffer> blob = stroker_blob(*node);
-    if (!blob) return std::nullopt;
-    return made_outline(state, std::move(blob), static_cast<bool>(state.blob_sink));
+    std::optional<std::vector<FigBlobBuffer>> blobs = stroker_blob(*node);
+    if (!blobs) return std::nullopt;
+    return made_outline(state, std::move(blobs), static_cast<bool>(state.blob_sink));
   }
   if (auto made = ahead.blobs.extract(id)) return std::move(made.mapped());
   const auto at = ahead.position.find(id);
@@ -539,16 +563,11 @@ void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool over
     return;
   }
   if (auto ahead = take_stroke_outline(state, node.id)) {
-    // As the bytes would have been: dropped, past the blobs' limit.
-    if (ahead->given_up) {
-      note_loss(state, kFigBlobsTooLargeNote);
-      return;
-    }
-    fig_blob_geometry(state, "strokeGeometry", ahead->bytes, false, fields, ahead->digest);
+    fig_blob_geometry(state, "strokeGeometry", ahead->parts, false, fields);
     return;
   }
-  if (const std::optional<FigBlobBuffer> blob = stroker_blob(node))
-    fig_blob_geometry(state, "strokeGeometry", *blob, false, fields);
+  if (std::optional<std::vector<FigBlobBuffer>> blobs = stroker_blob(node))
+    fig_blob_geometry(state, "strokeGeometry", made_outline(state, std::move(blobs), false).parts, false, fields);
 }
 
 bool instance_of_present_component(const FigExportState& state, const doc::Node& node) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/tree/tree.hpp"
@@ -10,6 +11,7 @@
 #include "doc/vector/vector_path.hpp"
 #include "format/fig/export/fig_export_test_support.hpp"
 #include "format/fig/export/fig_geometry.hpp"
+#include "format/fig/map/fig_blobs.hpp"
 #include "geom/flatten.hpp"
 #include "pathops/stroke_outline.hpp"
 
@@ -88,25 +90,42 @@ TEST(FigWalk, LargeOutlinesEachInTheirOwnLayersRecord) {
   FigExportState state(d);
   const FigValue message = fig_export_nodes(state);
   const FigArray& blobs = *field(message, "blobs")->as_array();
-  std::map<std::uint32_t, FigBytes> written;  // by localID
+  std::map<std::uint32_t, std::vector<FigBytes>> written;  // by localID
   for (const FigValue& record : records(message)) {
     const FigValue* geometry = field(record, "strokeGeometry");
     if (!geometry) continue;
-    const auto index = std::get<std::uint64_t>(field(geometry->as_array()->front(), "commandsBlob")->kind);
-    ASSERT_LT(index, blobs.size());
     const auto local = std::get<std::uint64_t>(field(*field(record, "guid"), "localID")->kind);
-    written[static_cast<std::uint32_t>(local)] = std::get<FigBytes>(field(blobs[index], "bytes")->kind);
+    for (const FigValue& entry : *geometry->as_array()) {
+      const auto index = std::get<std::uint64_t>(field(entry, "commandsBlob")->kind);
+      ASSERT_LT(index, blobs.size());
+      written[static_cast<std::uint32_t>(local)].push_back(std::get<FigBytes>(field(blobs[index], "bytes")->kind));
+    }
   }
   ASSERT_EQ(written.size(), stroked.size());
+  std::size_t cut = 0;
   for (const NodeId id : stroked) {
     const doc::Node& node = *d.node(id);
     doc::StrokeProps centred;
     centred.weight = node.stroke.get().weight;
     const geom::BezierPath path =
         node.as<doc::kinds::Vector>() ? doc::to_path(node.as<doc::kinds::Vector>()->network) : *doc::shape_path(node);
-    EXPECT_EQ(written[state.layer_ids.at(id)], encode_commands_blob(pathops::plain_stroke(path, centred.weight, centred)))
-        << node.name << " " << id;
+    // An outline of more commands than a reader takes from one blob comes
+    // in parts of at most so many.
+    const FigBytes whole = encode_commands_blob(pathops::plain_stroke(path, centred.weight, centred));
+    std::vector<FigBytes> want{whole};
+    if (!commands_blob_count(whole, kFigBlobCommandLimit)) {
+      CommandsBlobParts parts;
+      pathops::plain_stroke_parts_to(parts, path, centred.weight, centred, kFigBlobCommandLimit);
+      want.clear();
+      for (const FigBlobBuffer& part : std::move(parts).take()) {
+        EXPECT_TRUE(commands_blob_count(part, kFigBlobCommandLimit).has_value());
+        want.emplace_back(part.begin(), part.end());
+      }
+      ++cut;
+    }
+    EXPECT_EQ(written[state.layer_ids.at(id)], want) << node.name << " " << id;
   }
+  EXPECT_GT(cut, 0u);
 }
 
 TEST(FigWalk, DepthLimitSkippedChildrenAndPageNotes) {

@@ -117,6 +117,14 @@ std::optional<std::uint64_t> commands_blob_count(std::span<const std::uint8_t> b
   return commands;
 }
 
+std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes) {
+  // The blob is read whole before any text is made: one that does not read
+  // gives none, and its text would only be thrown away.
+  const std::optional<std::uint64_t> commands = commands_blob_count(bytes, kFigBlobCommandLimit);
+  if (!commands) return std::nullopt;
+  return path_text_from_commands_blob(bytes, *commands);
+}
+
 std::string path_text_from_commands_blob(std::span<const std::uint8_t> bytes, std::uint64_t commands) {
   // A letter and a space a command, about ten characters a coordinate:
   // every byte but the opcodes belongs to a four-byte coordinate.
@@ -198,7 +206,7 @@ std::optional<geom::BezierPath> path_geometry_from_commands_blob(std::span<const
   std::vector<std::size_t> starts;
   std::size_t commands = 0;
   for (std::size_t pos = 0; pos < bytes.size(); ++commands) {
-    if (commands == kFigPathCommandBudget) return std::nullopt;
+    if (commands == kFigBlobCommandLimit) return std::nullopt;
     if (commands % kPiece == 0) starts.push_back(pos);
     const std::uint8_t opcode = bytes[pos];
     if (opcode >= kLetters.size()) return std::nullopt;

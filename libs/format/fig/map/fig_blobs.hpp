@@ -22,13 +22,17 @@ namespace sketvane::format {
 // most.
 inline constexpr std::uint32_t kFigBlobCountLimit = 200'000;
 
+// Path commands one path blob holds at most; a blob of more is damaged, so
+// a hostile blob cannot make one path grow without bound. The writer holds
+// it too: an outline of more goes into a layer's list of paths as several.
+inline constexpr std::uint64_t kFigBlobCommandLimit = 200'000;
+
 // Path commands that the blobs of one file give in all, counted each time a
 // blob is read (an instance reads its main component's again). A blob's
 // text takes about twenty bytes a command, and its geometry more again, so
 // this bounds what a file can make the reader hold, where a bound on each
-// blob alone would not: many layers may name one blob. A stroke outline of
-// a large layer holds a million commands and more, and the program's own
-// files must read back.
+// blob alone would not: many layers may name one blob, and one layer may
+// list many paths.
 inline constexpr std::uint64_t kFigPathCommandBudget = 16'000'000;
 // The same for vector networks: each blob is held to kFigBlobCountLimit of
 // each kind, but every layer that names a blob gets the whole network of
@@ -49,6 +53,10 @@ std::string fig_float_text(float v);
 // more than `limit` commands. Nothing is allocated.
 std::optional<std::uint64_t> commands_blob_count(std::span<const std::uint8_t> bytes, std::uint64_t limit);
 
+// A path command blob as "M 0 0 L 10 0.5 Z"; empty for an empty blob; none
+// when it is damaged or holds more than kFigBlobCommandLimit commands.
+std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes);
+
 // A path command blob that commands_blob_count has read as `commands`
 // commands, as "M 0 0 L 10 0.5 Z"; empty for an empty blob. The count comes
 // first, so that a damaged blob or one past the budget makes no text, and
@@ -58,7 +66,7 @@ std::string path_text_from_commands_blob(std::span<const std::uint8_t> bytes, st
 // The path a blob's text reads as, made without the text: each coordinate
 // is the 64-bit value its shortest text reads back as, and a blob that does
 // not begin with a move gives none, as its text does not read. None too
-// when commands_blob_count gives none for it, and when a line or curve ends
+// when path_from_commands_blob gives none for it, and when a line or curve ends
 // clearly beyond `end_limit` on either axis: such a path's bounds pass the
 // limit, and a reader that refuses it for that need not convert the rest.
 std::optional<geom::BezierPath> path_geometry_from_commands_blob(

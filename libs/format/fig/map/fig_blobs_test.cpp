@@ -48,11 +48,7 @@ Bytes commands(std::initializer_list<std::pair<std::uint8_t, std::vector<float>>
 }
 
 // A blob read as the mapping reads one: counted, then written.
-std::optional<std::string> decoded(const Bytes& bytes, std::uint64_t limit = kFigPathCommandBudget) {
-  const std::optional<std::uint64_t> count = commands_blob_count(bytes, limit);
-  if (!count) return std::nullopt;
-  return path_text_from_commands_blob(bytes, *count);
-}
+std::optional<std::string> decoded(const Bytes& bytes) { return path_from_commands_blob(bytes); }
 
 TEST(FigBlobs, PathCommands) {
   EXPECT_EQ(decoded({}), "");
@@ -72,15 +68,16 @@ TEST(FigBlobs, PathCommands) {
   };
   for (const Bytes& b : damaged) EXPECT_FALSE(decoded(b).has_value());
 
-  // A blob of more commands than a network may hold, as a large stroke
-  // outline is, reads; the limit given is held to the command.
-  const Bytes closes(kFigBlobCountLimit + 1, 0);
+  // One blob holds at most kFigBlobCommandLimit commands; the limit given
+  // to the count is held to the command.
+  const Bytes closes(kFigBlobCommandLimit, 0);
   auto ok = decoded(closes);
   ASSERT_TRUE(ok.has_value());
-  EXPECT_EQ(ok->size(), 2 * (kFigBlobCountLimit + 1) - 1);
-  EXPECT_EQ(commands_blob_count(closes, kFigBlobCountLimit + 1), kFigBlobCountLimit + 1);
-  EXPECT_FALSE(commands_blob_count(closes, kFigBlobCountLimit).has_value());
-  EXPECT_FALSE(decoded(closes, kFigBlobCountLimit).has_value());
+  EXPECT_EQ(ok->size(), 2 * kFigBlobCommandLimit - 1);
+  const Bytes one_more(kFigBlobCommandLimit + 1, 0);
+  EXPECT_FALSE(decoded(one_more).has_value());
+  EXPECT_EQ(commands_blob_count(one_more, kFigBlobCommandLimit + 1), kFigBlobCommandLimit + 1);
+  EXPECT_FALSE(commands_blob_count(one_more, kFigBlobCommandLimit).has_value());
   const Bytes mixed = commands({{1, {0, 0}}, {4, {1, 2, 3, 4, 5, 6}}, {0, {}}});
   EXPECT_EQ(commands_blob_count(mixed, 3), 3u);
   EXPECT_FALSE(commands_blob_count(mixed, 2).has_value());

@@ -291,29 +291,48 @@ TEST(FigPageParts, ALayerUnderTwoPagesIsMappedOnTheFirst) {
   EXPECT_EQ(m.warnings, (std::vector<std::string>{std::string(kFigLayerListedTwice)}));
 }
 
-// Vectors whose paths together pass the budget of path commands, a path
-// of 1 to 6 million commands each: which fit is decided path by path in
-// the walk's order, so that on page 2 a path that does not fit is followed
-// by one that does, on page 3 the last fits to the command, and on page 4
-// none is left. Each vector is a part of its own, which alone fits all its
-// paths.
-TEST(FigPageParts, PathsFitTheCommandBudgetInTheWalksOrder) {
-  constexpr std::uint64_t kMillion = 1'000'000;
-  // Blobs of so many close commands, a byte each.
-  const std::uint64_t sizes[] = {6 * kMillion, 3 * kMillion, 2 * kMillion, 1 * kMillion, 1};
+// The fill paths of a layer, one per blob number given.
+FigValue with_paths(FigValue node, const std::vector<std::uint64_t>& blobs) {
+  FigArray paths;
+  for (std::uint64_t blob : blobs)
+    paths.push_back(obj().add("windingRule", en("NONZERO")).add("commandsBlob", FigValue::unsigned_integer(blob)));
+  node.add("fillGeometry", arr(std::move(paths)));
+  return node;
+}
+
+// `count` times the blob number.
+std::vector<std::uint64_t> times(std::size_t count, std::uint64_t blob) { return std::vector<std::uint64_t>(count, blob); }
+
+// Blobs of so many close commands, a byte each.
+FigArray close_blobs(std::initializer_list<std::uint64_t> sizes) {
   FigArray blobs;
   for (std::uint64_t size : sizes) blobs.push_back(obj().add("bytes", FigValue::bytes(FigBytes(size, 0))));
+  return blobs;
+}
+
+// Vectors whose paths together pass the budget of path commands, a blob
+// holding at most kFigBlobCommandLimit of them: which fit is decided path
+// by path in the walk's order, so that on page 2 a path that does not fit
+// is followed by one that does, on page 3 the last fits to the command,
+// and on page 4 none is left. Each vector is a part of its own, which
+// alone fits all its paths.
+TEST(FigPageParts, PathsFitTheCommandBudgetInTheWalksOrder) {
+  constexpr std::uint64_t kMost = kFigBlobCommandLimit;
+  static_assert(kFigPathCommandBudget == 80 * kMost);
+  // 0: the most a blob holds; 1: half of it; 2: one command less; 3: one.
+  FigArray blobs = close_blobs({kMost, kMost / 2, kMost / 2 - 1, 1});
   FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document")};
   for (std::uint64_t p = 1; p <= 4; ++p) nodes.push_back(page(p));
-  // (page, blob) of each vector, in the walk's order.
-  const std::pair<std::uint64_t, std::uint64_t> vectors[] = {{1, 0}, {1, 0}, {2, 0}, {2, 1},
-                                                             {3, 2}, {3, 3}, {4, 4}};
+  // Page 1 leaves half a blob of the budget; page 2's full blob does not
+  // fit in it, the next one does and leaves one command, which page 3's
+  // half blob does not fit and its single command takes.
+  std::vector<std::uint64_t> second = times(39, 0);
+  second.push_back(1);
+  const std::pair<std::uint64_t, std::vector<std::uint64_t>> vectors[] = {
+      {1, times(40, 0)}, {1, second}, {2, {0}}, {2, {2}}, {3, {1}}, {3, {3}}, {4, {3}}};
   std::uint64_t at = 0;
-  for (const auto& [p, blob] : vectors) {
-    FigValue vector = node_change(guid(10 + p, at), "VECTOR", "V");
-    vector.add(
-        "fillGeometry",
-        arr({obj().add("windingRule", en("NONZERO")).add("commandsBlob", FigValue::unsigned_integer(blob))}));
+  for (const auto& [p, paths] : vectors) {
+    FigValue vector = with_paths(node_change(guid(10 + p, at), "VECTOR", "V"), paths);
     nodes.push_back(on_page(std::move(vector), p, at++));
   }
   const FigValue message = message_of(std::move(nodes)).add("blobs", arr(std::move(blobs)));
@@ -466,25 +485,19 @@ TEST(FigPageParts, RunsOfALayersChildrenMapAsTheWalkDoes) {
 // order across the runs, so that the children's paths fit and leave the
 // outline none, and a later vector fits again.
 TEST(FigPageParts, PathsFitInTheWalksOrderAcrossRunsOfChildren) {
-  constexpr std::uint64_t kMillion = 1'000'000;
-  FigArray blobs;
-  for (std::uint64_t size : {6 * kMillion, 3 * kMillion, 2 * kMillion, 1 * kMillion})
-    blobs.push_back(obj().add("bytes", FigValue::bytes(FigBytes(size, 0))));
-  const auto with_path = [](FigValue node, std::uint64_t blob) {
-    node.add(
-        "fillGeometry",
-        arr({obj().add("windingRule", en("NONZERO")).add("commandsBlob", FigValue::unsigned_integer(blob))}));
-    return node;
-  };
+  constexpr std::uint64_t kMost = kFigBlobCommandLimit;
+  // 0: the most a blob holds; 1: three quarters of it; 2: a quarter.
+  FigArray blobs = close_blobs({kMost, kMost / 4 * 3, kMost / 4});
+  const auto with_path = [](FigValue node, std::uint64_t blob) { return with_paths(std::move(node), {blob}); };
   FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document"), page(1)};
   FigValue shape = with_path(on_page(node_change(guid(11, 0), "SHAPE_WITH_TEXT", "Shape"), 1, 0), 0);
   shape.add("shapeWithTextType", en("ELLIPSE"));
   nodes.push_back(std::move(shape));
-  nodes.push_back(with_path(under(node_change(guid(11, 1), "VECTOR", "V1"), 11, 0, "a"), 0));
+  nodes.push_back(with_paths(under(node_change(guid(11, 1), "VECTOR", "V1"), 11, 0, "a"), times(40, 0)));
   nodes.push_back(under(node_change(guid(11, 2), "FRAME", "Frame"), 11, 0, "b"));
-  nodes.push_back(with_path(under(node_change(guid(11, 3), "VECTOR", "V2"), 11, 2, "a"), 1));
-  nodes.push_back(with_path(under(node_change(guid(11, 4), "VECTOR", "V3"), 11, 2, "b"), 2));
-  nodes.push_back(with_path(on_page(node_change(guid(11, 5), "VECTOR", "V4"), 1, 1), 3));
+  nodes.push_back(with_paths(under(node_change(guid(11, 3), "VECTOR", "V2"), 11, 2, "a"), times(39, 0)));
+  nodes.push_back(with_path(under(node_change(guid(11, 4), "VECTOR", "V3"), 11, 2, "b"), 1));
+  nodes.push_back(with_path(on_page(node_change(guid(11, 5), "VECTOR", "V4"), 1, 1), 2));
   const FigValue message = message_of(std::move(nodes)).add("blobs", arr(std::move(blobs)));
   const auto mapped = [&message](FigPageTasks tasks) {
     return map_fig_document(message, "Doc", kFigInstanceCopyBudget, FigPathForm::BlobIndex,
@@ -497,8 +510,8 @@ TEST(FigPageParts, PathsFitInTheWalksOrderAcrossRunsOfChildren) {
   EXPECT_GT(parts_of(split), top_level_layers(in_turn));
   EXPECT_EQ(in_turn.warnings, (std::vector<std::string>{"shape with text layers import as frames with their text",
                                                         std::string(kFigGeometryBudget)}));
-  // V1, V2 and V3 take 11 million commands, the outline's 6 million do not
-  // fit, V4's million does.
+  // V1, V2 and V3 leave a quarter of a blob of the budget: the outline's
+  // whole blob does not fit, V4's quarter does.
   const auto& top = in_turn.tree.find("document")->find("children")->as_array()[0].find("children")->as_array();
   ASSERT_EQ(top.size(), 2u);
   EXPECT_EQ(top[0].find("children")->as_array().size(), 2u) << "the shape keeps no outline";

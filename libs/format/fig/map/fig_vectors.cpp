@@ -23,12 +23,11 @@ std::optional<std::uint64_t> blob_number(const FigContext& context, const FigVal
   return index;
 }
 
-// The command count of a path blob, none when it is damaged; each blob is
-// read once.
+// The command count of a path blob, none when it is damaged or holds more
+// commands than one blob may; each blob is read once.
 std::optional<std::uint64_t> path_commands_of(FigContext& context, std::uint64_t index) {
   auto [known, added] = context.path_blob_commands.try_emplace(index);
-  if (added)
-    known->second = commands_blob_count(*fig_blob(context, index), std::numeric_limits<std::uint64_t>::max());
+  if (added) known->second = commands_blob_count(*fig_blob(context, index), kFigBlobCommandLimit);
   return known->second;
 }
 
@@ -67,9 +66,10 @@ void map_paths(FigContext& context, json::Object& layer, FigStack stack, std::st
           json::Value(json::Object{{"commandsBlob", json::Value(*index)}, {"windingRule", std::move(rule)}}));
       continue;
     }
+    std::optional<std::string> text = path_from_commands_blob(*fig_blob(context, *index));
+    if (!text) continue;  // never: the blob was counted whole above
     out.push_back(json::Value(
-        json::Object{{"path", json::Value(path_text_from_commands_blob(*fig_blob(context, *index), *commands))},
-                     {"windingRule", std::move(rule)}}));
+        json::Object{{"path", json::Value(std::move(*text))}, {"windingRule", std::move(rule)}}));
   }
   if (!out.empty()) layer.insert(json::Key(name), json::Value(std::move(out)));
 }

@@ -112,6 +112,28 @@ TEST(FigVectorGeometry, PathsPastTheFilesCommandBudgetAreSkipped) {
   EXPECT_EQ(all.warnings, std::vector<std::string>{std::string(kFigDamagedGeometry)});
 }
 
+// One blob holds at most kFigBlobCommandLimit commands, however much of
+// the file's budget is left: the blob of one more is damaged.
+TEST(FigVectorGeometry, ABlobOfMoreCommandsThanOneBlobMayHoldIsSkipped) {
+  const std::vector<Bytes> blobs{Bytes(kFigBlobCommandLimit, 0), Bytes(kFigBlobCommandLimit + 1, 0)};
+  Mapped most = map("STAR", obj().add("fillGeometry", arr({path(FigValue::unsigned_integer(0))})), blobs);
+  EXPECT_TRUE(most.warnings.empty());
+  EXPECT_NE(key_text(most.layer, "fillGeometry"), "-");
+  Mapped over = map("STAR", obj().add("fillGeometry", arr({path(FigValue::unsigned_integer(1))})), blobs);
+  EXPECT_EQ(key_text(over.layer, "fillGeometry"), "-");
+  EXPECT_EQ(over.warnings, std::vector<std::string>{std::string(kFigDamagedGeometry)});
+  // In one list, only the element of the blob of one more is lost.
+  Mapped both = map("STAR",
+                    obj().add("fillGeometry", arr({path(FigValue::unsigned_integer(1)), path(FigValue::unsigned_integer(0)),
+                                                   path(FigValue::unsigned_integer(1))})),
+                    blobs);
+  const json::Value* kept = both.layer.find("fillGeometry");
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(kept->as_array().size(), 1u);
+  EXPECT_EQ(kept->as_array()[0].find("path")->as_string().size(), 2 * kFigBlobCommandLimit - 1);
+  EXPECT_EQ(both.warnings, std::vector<std::string>{std::string(kFigDamagedGeometry)});
+}
+
 TEST(FigVectorGeometry, StarsPolygonsAndEmptyVectors) {
   Mapped star = map("STAR", obj().add("count", FigValue::unsigned_integer(5)).add("starInnerScale", num(0.38)), {});
   EXPECT_EQ(key_text(star.layer, "pointCount"), "5.0");
